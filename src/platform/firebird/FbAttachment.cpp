@@ -1,0 +1,112 @@
+#include "platform/firebird/FbAttachment.h"
+
+#include "platform/firebird/FbInternal.h"
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+#include <ibase.h>
+
+#include <QRegularExpression>
+
+using namespace Firebird;
+using fbinternal::call;
+
+FbAttachment::~FbAttachment()
+{
+    try {
+        detach();
+    } catch (...) {
+        // A destructor cannot report; the engine drops the attachment anyway.
+    }
+}
+
+void FbAttachment::create(const QString &path, const FbConnectOptions &options)
+{
+    open(path, options, true);
+}
+
+void FbAttachment::attach(const QString &path, const FbConnectOptions &options)
+{
+    open(path, options, false);
+}
+
+void FbAttachment::open(const QString &path, const FbConnectOptions &options, bool create)
+{
+    if (m_attachment)
+        detach();
+    if (path.trimmed().isEmpty())
+        throw FbError(QStringLiteral("No database file name given."));
+
+    fbinternal::ParamBlock dpb(IXpbBuilder::DPB, isc_dpb_version1);
+    dpb.string(isc_dpb_user_name, options.userName.toUtf8());
+    if (!options.password.isEmpty())
+        dpb.string(isc_dpb_password, options.password.toUtf8());
+    dpb.string(isc_dpb_lc_ctype, "UTF8");
+    dpb.string(isc_dpb_config, fbinternal::EmbeddedProviders);
+    dpb.tag(isc_dpb_utf8_filename);
+    if (create) {
+        dpb.integer(isc_dpb_page_size, 16384);
+        dpb.string(isc_dpb_set_db_charset, "UTF8");
+        dpb.integer(isc_dpb_sql_dialect, 3);
+    }
+
+    const QByteArray fileName = path.toUtf8();
+    IProvider *provider = FbEnvironment::master()->getDispatcher();
+    try {
+        m_attachment = call([&](ThrowStatusWrapper *st) {
+            return create ? provider->createDatabase(st, fileName.constData(), dpb.length(), dpb.data())
+                          : provider->attachDatabase(st, fileName.constData(), dpb.length(), dpb.data());
+        });
+    } catch (...) {
+        provider->release();
+        throw;
+    }
+    provider->release();
+    m_path = path;
+}
+
+void FbAttachment::detach()
+{
+    if (!m_attachment)
+        return;
+    // Statements left open keep the engine from shutting down cleanly.
+    const auto statements = m_statements;
+    for (FbStatement *statement : statements)
+        statement->release();
+    m_statements.clear();
+
+    // A transaction still open makes the engine refuse; the attachment then
+    // stays as it is and the error goes to the caller.
+    call([&](ThrowStatusWrapper *st) { m_attachment->detach(st); });
+    m_attachment = nullptr;
+    m_path.clear();
+}
+
+qint64 FbAttachment::nextGeneratorValue(const QString &generatorName)
+{
+    if (!IsPlainIdentifier(generatorName))
+        throw FbError(QStringLiteral("Invalid generator name: %1").arg(generatorName));
+    FbTransaction transaction(*this, FbTransaction::Mode::ReadOnly);
+    const QVariant value = transaction.scalar(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generatorName));
+    transaction.commit();
+    return value.toLongLong();
+}
+
+int FbAttachment::pageSize()
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected to a database."));
+    const unsigned char items[] = {isc_info_page_size, isc_info_end};
+    unsigned char buffer[64] = {};
+    call([&](ThrowStatusWrapper *st) { m_attachment->getInfo(st, sizeof items, items, sizeof buffer, buffer); });
+    if (buffer[0] != isc_info_page_size)
+        return 0;
+    const int length = isc_portable_integer(buffer + 1, 2);
+    return int(isc_portable_integer(buffer + 3, short(length)));
+}
+
+bool IsPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return pattern.match(name).hasMatch();
+}

@@ -1,0 +1,50 @@
+#include "platform/firebird/FbEnvironment.h"
+
+#include <firebird/Interface.h>
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace FbEnvironment {
+
+void prepareIn(const QString &lockFolder, const QString &tempFolder)
+{
+    QDir().mkpath(lockFolder);
+    QDir().mkpath(tempFolder);
+    QFile::setPermissions(lockFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(tempFolder));
+}
+
+void prepare()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") && qEnvironmentVariableIsSet("FIREBIRD_TMP"))
+        return;
+    // The lock folder is per user, not per process: two copies of the program
+    // must see each other's locks so that one file is never opened twice.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    const QString root = base + QStringLiteral("/kalvor-firebird");
+    QDir().mkpath(root);
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lock = qEnvironmentVariableIsSet("FIREBIRD_LOCK") ? qEnvironmentVariable("FIREBIRD_LOCK") : root + QStringLiteral("/lock");
+    const QString temp = qEnvironmentVariableIsSet("FIREBIRD_TMP") ? qEnvironmentVariable("FIREBIRD_TMP") : root + QStringLiteral("/tmp");
+    prepareIn(lock, temp);
+}
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil *util()
+{
+    static Firebird::IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+} // namespace FbEnvironment

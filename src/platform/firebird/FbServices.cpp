@@ -1,0 +1,192 @@
+#include "platform/firebird/FbServices.h"
+
+#include "platform/firebird/FbInternal.h"
+
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+#include <ibase.h>
+
+#include <QSet>
+
+using namespace Firebird;
+using fbinternal::call;
+
+namespace FbServices {
+namespace {
+
+IService *attachServices(const FbConnectOptions &options)
+{
+    fbinternal::ParamBlock spb(IXpbBuilder::SPB_ATTACH);
+    spb.string(isc_spb_user_name, options.userName.toUtf8());
+    if (!options.password.isEmpty())
+        spb.string(isc_spb_password, options.password.toUtf8());
+    spb.string(isc_spb_config, fbinternal::EmbeddedProviders);
+    spb.tag(isc_spb_utf8_filename);
+    IProvider *provider = FbEnvironment::master()->getDispatcher();
+    IService *service = nullptr;
+    try {
+        service = call([&](ThrowStatusWrapper *st) {
+            return provider->attachServiceManager(st, "service_mgr", spb.length(), spb.data());
+        });
+    } catch (...) {
+        provider->release();
+        throw;
+    }
+    provider->release();
+    return service;
+}
+
+// Ends a running backup: the engine's backup reads the file through an
+// attachment of its own, and ending that attachment makes the backup fail at
+// once and remove its unfinished output. Its attachment is the one to the file
+// that is neither ours nor there before the backup started.
+class BackupStopper
+{
+public:
+    BackupStopper(const QString &databaseFile, const FbConnectOptions &options)
+    {
+        m_monitor.attach(databaseFile, options);
+        FbTransaction tr(m_monitor, FbTransaction::Mode::ReadOnly);
+        FbStatement st(tr, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
+        st.open();
+        while (st.fetch())
+            m_before.insert(st.value(0).toLongLong());
+        st.close();
+        tr.commit();
+    }
+
+    void stop()
+    {
+        FbTransaction tr(m_monitor);
+        QList<qint64> ids;
+        {
+            FbStatement st(tr, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
+                                              "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+            st.open();
+            while (st.fetch()) {
+                const qint64 id = st.value(0).toLongLong();
+                if (!m_before.contains(id))
+                    ids.append(id);
+            }
+            st.close();
+        }
+        for (qint64 id : ids)
+            tr.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id});
+        tr.commit();
+    }
+
+private:
+    FbAttachment m_monitor;
+    QSet<qint64> m_before;
+};
+
+// Starts the prepared action and hands its verbose output to the caller line
+// by line until the service reports that it has finished. Once the stop flag
+// is set, `stopWork` is asked (again at every turn) to end the work; lines are
+// no longer handed on, and the end of the service is awaited so that nothing
+// keeps writing once this returns.
+void runService(fbinternal::ParamBlock &start, const Job &job, const std::function<void()> &stopWork = {})
+{
+    IService *service = attachServices(job.connect);
+    const auto detach = [&] {
+        try {
+            call([&](ThrowStatusWrapper *st) { service->detach(st); });
+        } catch (...) {
+            service->release();
+        }
+    };
+    try {
+        call([&](ThrowStatusWrapper *st) { service->start(st, start.length(), start.data()); });
+
+        // Ask for one line at a time with a short wait, so that the stop
+        // flag is looked at at least once a second.
+        // Item, two-byte length, four-byte value: wait at most one second.
+        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_end};
+        const unsigned char receive[] = {isc_info_svc_line};
+        std::vector<unsigned char> buffer(16384);
+        bool stopping = false;
+        for (;;) {
+            if (job.stop && job.stop->load()) {
+                stopping = true;
+                if (stopWork) {
+                    try {
+                        stopWork();
+                    } catch (const FbError &) {
+                        // The work may have ended meanwhile; the loop finds out.
+                    }
+                }
+            }
+            try {
+                call([&](ThrowStatusWrapper *st) {
+                    service->query(st, sizeof send, send, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+                });
+            } catch (const FbError &) {
+                if (stopping)
+                    throw FbStopped();
+                throw;
+            }
+            bool timedOut = false;
+            bool gotLine = false;
+            QString line;
+            const unsigned char *p = buffer.data();
+            const unsigned char *end = p + buffer.size();
+            while (p < end && *p != isc_info_end) {
+                const unsigned char tag = *p++;
+                if (tag == isc_info_svc_line) {
+                    const int length = int(isc_portable_integer(p, 2));
+                    p += 2;
+                    line = QString::fromUtf8(reinterpret_cast<const char *>(p), length);
+                    p += length;
+                    gotLine = length > 0;
+                } else if (tag == isc_info_svc_timeout) {
+                    timedOut = true;
+                } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready) {
+                    timedOut = true;
+                } else {
+                    break;
+                }
+            }
+            if (gotLine) {
+                if (job.onLine && !stopping)
+                    job.onLine(line);
+                continue;
+            }
+            if (!timedOut)
+                break; // an empty line without a time-out: the service is done
+        }
+        if (stopping)
+            throw FbStopped();
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+}
+
+} // namespace
+
+void backup(const QString &databaseFile, const QString &backupFile, const Job &job)
+{
+    fbinternal::ParamBlock start(IXpbBuilder::SPB_START);
+    start.tag(isc_action_svc_backup);
+    start.string(isc_spb_dbname, databaseFile.toUtf8());
+    start.string(isc_spb_bkp_file, backupFile.toUtf8());
+    start.tag(isc_spb_verbose);
+    BackupStopper stopper(databaseFile, job.connect);
+    runService(start, job, [&] { stopper.stop(); });
+}
+
+void restore(const QString &backupFile, const QString &databaseFile, RestoreMode mode, int pageSize, const Job &job)
+{
+    fbinternal::ParamBlock start(IXpbBuilder::SPB_START);
+    start.tag(isc_action_svc_restore);
+    start.string(isc_spb_bkp_file, backupFile.toUtf8());
+    start.string(isc_spb_dbname, databaseFile.toUtf8());
+    start.integer(isc_spb_options, mode == RestoreMode::Replace ? isc_spb_res_replace : isc_spb_res_create);
+    start.integer(isc_spb_res_page_size, pageSize);
+    start.tag(isc_spb_verbose);
+    runService(start, job);
+}
+
+} // namespace FbServices

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QVariant>
+
+namespace Firebird {
+class ITransaction;
+}
+class FbAttachment;
+
+// A transaction that rolls back unless it was committed.
+class FbTransaction
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    explicit FbTransaction(FbAttachment &attachment, Mode mode = Mode::ReadWrite);
+    ~FbTransaction();
+    FbTransaction(const FbTransaction &) = delete;
+    FbTransaction &operator=(const FbTransaction &) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_transaction != nullptr; }
+
+    FbAttachment &attachment() const { return m_attachment; }
+    Firebird::ITransaction *handle() const { return m_transaction; }
+
+    // One-off statements with bound parameters.
+    void execute(const QString &sql, const QVariantList &params = {});
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+private:
+    FbAttachment &m_attachment;
+    Firebird::ITransaction *m_transaction = nullptr;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/KalvorError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+// Failure of an HTTP transfer. status() is the HTTP status when the server
+// answered with an error (>= 400), 0 when the transfer itself failed.
+class HttpError : public KalvorError
+{
+public:
+    HttpError(QString message, int status, bool cancelled)
+        : KalvorError(std::move(message)), m_status(status), m_cancelled(cancelled)
+    {
+    }
+    int status() const noexcept { return m_status; }
+    bool isCancelled() const noexcept { return m_cancelled; }
+
+private:
+    int m_status = 0;
+    bool m_cancelled = false;
+};
+
+// Blocking HTTP(S) GET on libcurl. One object per transfer or per thread; it
+// keeps no connection between calls, so it is cheap and carries no state that
+// could leak between callers. Call it from a worker thread when the UI must
+// stay responsive: each transfer is bounded by the time-outs below.
+class HttpClient
+{
+public:
+    // bytesReceived and bytesTotal (0 while unknown) of the current transfer.
+    using ProgressCallback = std::function<void(qint64 bytesReceived, qint64 bytesTotal)>;
+
+    static constexpr std::chrono::milliseconds DefaultConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds DefaultTotalTimeout{60000};
+
+    HttpClient();
+
+    // Zero means no limit (libcurl's own connect limit then still applies).
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    void setTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
+    std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
+    std::chrono::milliseconds totalTimeout() const { return m_totalTimeout; }
+
+    // Checked while the transfer runs; setting it from another thread ends
+    // the transfer with an HttpError whose isCancelled() is true.
+    void setCancelFlag(std::atomic<bool> *cancel) { m_cancel = cancel; }
+
+    // The body of url. Throws HttpError on any failure, HTTP status >= 400
+    // included; every message starts with "Cannot open URL <url>".
+    QByteArray get(const QString &url);
+
+    // Stores the body of url at path. The data goes to a temporary file next
+    // to path that replaces path only when the whole body has arrived, so a
+    // failed or cancelled download leaves an existing file untouched.
+    // cancel, when given, takes the place of the flag set by setCancelFlag().
+    void downloadToFile(const QString &url, const QString &path,
+                        const ProgressCallback &progress = {},
+                        std::atomic<bool> *cancel = nullptr);
+
+    // The executable's file name, sent as User-Agent.
+    static QString userAgent();
+
+private:
+    struct Transfer;
+    void perform(const QString &url, Transfer &transfer);
+
+    std::chrono::milliseconds m_connectTimeout = DefaultConnectTimeout;
+    std::chrono::milliseconds m_totalTimeout = DefaultTotalTimeout;
+    std::atomic<bool> *m_cancel = nullptr;
+};
