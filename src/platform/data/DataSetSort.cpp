@@ -10,7 +10,7 @@ int CompareUnicodeCi(const QString &a, const QString &b)
     // The engine's UNICODE_CI is the root Unicode collation at secondary
     // strength: case-blind, accent-aware. QCollator on ICU gives the same.
     thread_local QCollator collator = [] {
-        QCollator c{QLocale::c()};
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(false);
         c.setIgnorePunctuation(false);
