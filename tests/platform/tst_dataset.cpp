@@ -107,11 +107,18 @@ void TestDataSet::insertDrawsKeyAtOnce()
     quantities.setValue(child, QStringLiteral("HAVE"), 3);
     QVERIFY(notes.appendRow() != row);
     notes.deleteRow(notes.rowCount() - 1); // inserted and dropped: never written
+    const int first = notes.appendRows(3); // keys reserved together, in row order
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(notes.value(first + i, QStringLiteral("ID")).toLongLong() > id.toLongLong() + 1);
+        if (i > 0)
+            QCOMPARE(notes.value(first + i, QStringLiteral("ID")).toLongLong(), notes.value(first, QStringLiteral("ID")).toLongLong() + i);
+        notes.setValue(first + i, QStringLiteral("NAME"), QStringLiteral("Bulk %1").arg(i));
+    }
 
     QStringList errors;
     QVERIFY2(CachedDataSet::applyUpdates({&notes, &quantities}, &errors), qPrintable(errors.join(QLatin1Char('\n'))));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM QTY Q JOIN NOTE N ON N.ID = Q.NOTE_ID WHERE N.NAME = 'New' AND Q.HAVE = 3")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM NOTE")), 3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM NOTE")), 6);
     QCOMPARE(notes.rowState(row), CachedDataSet::RowState::Unchanged);
     QVERIFY(!notes.hasPendingChanges());
 }

@@ -238,25 +238,39 @@ int CachedDataSet::findRow(const QVariant &key) const
 
 int CachedDataSet::appendRow()
 {
+    return appendRows(1);
+}
+
+int CachedDataSet::appendRows(int count)
+{
     if (!m_open)
         throw KalvorError(QStringLiteral("DataSet %1 is not open.").arg(m_name));
-    Row r;
-    r.values = QVector<QVariant>(m_fields.size());
-    r.state = RowState::Inserted;
-    r.inserted = true;
-    r.changeOrder = ++m_changeCounter;
+    if (count < 1)
+        return -1;
     const int keyIndex = fieldIndex(m_keyField);
+    qint64 key = 0;
     if (!m_generator.isEmpty() && m_attachment && keyIndex >= 0)
-        r.values[keyIndex] = m_attachment->nextGeneratorValue(m_generator);
+        key = m_attachment->nextGeneratorValue(m_generator, count);
 
     const int position = rowCount();
-    emit aboutToInsertRow(position);
-    m_rows.push_back(std::move(r));
-    m_order.push_back(int(m_rows.size() - 1));
-    emit rowInserted(position);
-    if (!m_sortFields.isEmpty())
-        resort();
-    return int(std::find(m_order.begin(), m_order.end(), int(m_rows.size() - 1)) - m_order.begin());
+    for (int i = 0; i < count; ++i) {
+        Row r;
+        r.values = QVector<QVariant>(m_fields.size());
+        r.state = RowState::Inserted;
+        r.inserted = true;
+        r.changeOrder = ++m_changeCounter;
+        if (key > 0)
+            r.values[keyIndex] = key + i;
+        emit aboutToInsertRow(position + i);
+        m_rows.push_back(std::move(r));
+        m_order.push_back(int(m_rows.size() - 1));
+        emit rowInserted(position + i);
+    }
+    if (m_sortFields.isEmpty())
+        return position;
+    const int firstStorage = int(m_rows.size()) - count;
+    resort();
+    return int(std::find(m_order.begin(), m_order.end(), firstStorage) - m_order.begin());
 }
 
 void CachedDataSet::deleteRow(int row)

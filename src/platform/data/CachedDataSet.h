@@ -68,6 +68,9 @@ public:
     // Adds a row; with a generator its key is drawn now, so child rows can
     // carry it before anything is written. Returns the row's position.
     int appendRow();
+    // Adds several rows whose keys are drawn in one go (consecutive, in the
+    // order of the rows). Returns the position of the first when unsorted.
+    int appendRows(int count);
     void deleteRow(int row);
 
     bool hasPendingChanges() const;

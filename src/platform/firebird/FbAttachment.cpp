@@ -69,6 +69,8 @@ void FbAttachment::detach()
 {
     if (!m_attachment)
         return;
+    m_generatorStatements.clear();
+    m_generatorTransaction.reset();
     // Statements left open keep the engine from shutting down cleanly.
     const auto statements = m_statements;
     for (FbStatement *statement : statements)
@@ -82,14 +84,23 @@ void FbAttachment::detach()
     m_path.clear();
 }
 
-qint64 FbAttachment::nextGeneratorValue(const QString &generatorName)
+qint64 FbAttachment::nextGeneratorValue(const QString &generatorName, int count)
 {
+    if (count < 1)
+        throw FbError(QStringLiteral("Invalid number of generator values: %1").arg(count));
     if (!IsPlainIdentifier(generatorName))
         throw FbError(QStringLiteral("Invalid generator name: %1").arg(generatorName));
-    FbTransaction transaction(*this, FbTransaction::Mode::ReadOnly);
-    const QVariant value = transaction.scalar(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generatorName));
-    transaction.commit();
-    return value.toLongLong();
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected to a database."));
+    if (!m_generatorTransaction)
+        m_generatorTransaction = std::make_unique<FbTransaction>(*this, FbTransaction::Mode::ReadOnly);
+    auto &statement = m_generatorStatements[generatorName.toUpper()];
+    if (!statement)
+        statement = std::make_unique<FbStatement>(*m_generatorTransaction,
+                                                  QStringLiteral("SELECT GEN_ID(%1, CAST(? AS INTEGER)) FROM RDB$DATABASE").arg(generatorName));
+    statement->bind(0, count);
+    statement->executeSingleton();
+    return statement->value(0).toLongLong() - count + 1;
 }
 
 int FbAttachment::pageSize()

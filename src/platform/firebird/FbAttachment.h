@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <set>
 
 namespace Firebird {
 class IAttachment;
 }
 class FbStatement;
+class FbTransaction;
 
 // What an attachment is opened with. The password is handed to the engine
 // as it is and never written anywhere; embedded mode does not check it.
@@ -39,8 +42,9 @@ public:
     Firebird::IAttachment *handle() const { return m_attachment; }
 
     // The next value of a generator, drawn outside any transaction the
-    // caller holds (generators are not transactional anyway).
-    qint64 nextGeneratorValue(const QString &generatorName);
+    // caller holds (generators are not transactional anyway). With a count,
+    // that many consecutive values are reserved and the first is returned.
+    qint64 nextGeneratorValue(const QString &generatorName, int count = 1);
 
     // Engine-side page size and ODS version, for information screens.
     int pageSize();
@@ -54,6 +58,10 @@ private:
     Firebird::IAttachment *m_attachment = nullptr;
     QString m_path;
     std::set<FbStatement *> m_statements;
+    // Generator draws are frequent (one per inserted row), so their
+    // statements stay prepared in a read-only transaction of their own.
+    std::unique_ptr<FbTransaction> m_generatorTransaction;
+    std::map<QString, std::unique_ptr<FbStatement>> m_generatorStatements;
 };
 
 // True for a name that may stand in SQL as an unquoted identifier. Names of

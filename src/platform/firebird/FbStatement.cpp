@@ -457,6 +457,22 @@ void FbStatement::execute()
     m_hasRow = !m_columns.isEmpty();
 }
 
+void FbStatement::executeSingleton()
+{
+    if (!m_statement)
+        throw FbError(QStringLiteral("The statement was closed."));
+    if (!m_transaction || !m_transaction->isActive())
+        throw FbError(QStringLiteral("The transaction is not active."));
+    if (m_columns.isEmpty())
+        throw FbError(QStringLiteral("The statement gives no columns."));
+    close();
+    fillInputBuffer();
+    call([&](ThrowStatusWrapper *st) {
+        m_statement->execute(st, m_transaction->handle(), m_inMeta, m_inBuffer.data(), m_outMeta, m_outBuffer.data());
+    });
+    m_hasRow = true;
+}
+
 void FbStatement::open()
 {
     if (!m_statement)

@@ -61,6 +61,9 @@ public:
     // Runs a statement that returns no rows, or one row (RETURNING,
     // EXECUTE PROCEDURE): that row is then read with value().
     void execute();
+    // Runs a SELECT that gives exactly one row, in a single engine call, and
+    // makes that row current (more rows are an error of the engine's).
+    void executeSingleton();
     // Opens the result of a SELECT; fetch() moves to the next row.
     void open();
     bool fetch();
