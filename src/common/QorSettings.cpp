@@ -1,13 +1,12 @@
 #include "common/QorSettings.h"
 
+#include "common/IniFile.h"
 #include "common/QorFunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSysInfo>
-#include <QVariant>
 
 namespace {
 
@@ -89,40 +88,6 @@ const IntKey IntKeys[] = {
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
-}
-
-QString readText(const QSettings &ini, const char *name, const QString &fallback)
-{
-    const QVariant value = ini.value(key(name));
-    if (!value.isValid())
-        return fallback;
-    // An unquoted comma in a hand-edited file makes QSettings split the value.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
-}
-
-bool readBool(const QSettings &ini, const char *name, bool fallback)
-{
-    const QString text = readText(ini, name, QString()).trimmed().toLower();
-    if (text == QLatin1String("1") || text == QLatin1String("true"))
-        return true;
-    if (text == QLatin1String("0") || text == QLatin1String("false"))
-        return false;
-    return fallback;
-}
-
-int readInt(const QSettings &ini, const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = readText(ini, name, QString()).trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-// INI files written by other tools use 1/0; QSettings would write true/false.
-void writeBool(QSettings &ini, const char *name, bool value)
-{
-    ini.setValue(key(name), value ? 1 : 0);
 }
 
 QString osVersion()
@@ -237,28 +202,34 @@ void TSettings::load(const QString &currentDatabaseFolder)
         return;
     }
 
-    QSettings ini(FIniGeneralUserSettings, QSettings::IniFormat);
-    ini.beginGroup(MainSection);
+    // An unreadable file leaves every preference at its default; it is not
+    // rewritten here, so nothing in it is lost.
+    IniFile ini(FIniGeneralUserSettings);
+    if (!ini.load()) {
+        applyServiceOverride();
+        return;
+    }
 
     // Dates of the last update check were once stored in the user's locale
     // format; those cannot be parsed reliably, so they are dropped once.
-    if (readInt(ini, NewFormatKey, 1) == 1) {
-        ini.setValue(key(LastCheckKey), QString());
-        ini.setValue(key(NewFormatKey), 0);
-        ini.sync();
+    if (ini.intValue(MainSection, key(NewFormatKey), 1) == 1) {
+        ini.setValue(MainSection, key(LastCheckKey), QString());
+        ini.setInt(MainSection, key(NewFormatKey), 0);
+        ini.save();
     }
 
     for (const TextKey &entry : TextKeys)
-        this->*entry.field = readText(ini, entry.key, this->*entry.field);
+        this->*entry.field = ini.value(MainSection, key(entry.key), this->*entry.field);
     for (const BoolKey &entry : BoolKeys)
-        this->*entry.field = readBool(ini, entry.key, this->*entry.field);
+        this->*entry.field = ini.boolValue(MainSection, key(entry.key), this->*entry.field);
     for (const IntKey &entry : IntKeys)
-        this->*entry.field = readInt(ini, entry.key, this->*entry.field);
+        this->*entry.field = ini.intValue(MainSection, key(entry.key), this->*entry.field);
 
-    FFirstRun = readBool(ini, "FIRTS_RUN", FFirstRun);
-    const QString omitWords = readText(ini, "SORT_OMIT_WORDS", defaultSortOmitWords());
+    FFirstRun = ini.boolValue(MainSection, QStringLiteral("FIRTS_RUN"), FFirstRun);
+    const QString omitWords = ini.value(MainSection, QStringLiteral("SORT_OMIT_WORDS"), defaultSortOmitWords());
     FSortOmitWord = omitWords.isEmpty() ? QStringList() : omitWords.split(QLatin1Char(';'));
-    FWebServiceHost = readText(ini, "WEB_SERVICE_HOST", FWebServiceHost);
+    FWebServiceHost = ini.value(MainSection, QStringLiteral("WEB_SERVICE_HOST"), FWebServiceHost);
+    FDatabasePassword = ini.value(MainSection, QStringLiteral("DATABASE_PASSWORD"), FDatabasePassword);
     applyServiceOverride();
 }
 
@@ -274,29 +245,30 @@ bool TSettings::save(const WindowPlacement &placement, int activeModule)
     if (FIniGeneralUserSettings.isEmpty())
         return false;
 
-    // QSettings rewrites the whole file but keeps every other section, which
-    // the pages use for their own view state.
-    QSettings ini(FIniGeneralUserSettings, QSettings::IniFormat);
-    ini.beginGroup(MainSection);
+    // The other sections hold the pages' own view state and the user's
+    // comments; they are read first so that the rewrite keeps them. A file that
+    // cannot be read is not overwritten.
+    IniFile ini(FIniGeneralUserSettings);
+    if (!ini.load())
+        return false;
 
     for (const TextKey &entry : TextKeys)
-        ini.setValue(key(entry.key), this->*entry.field);
+        ini.setValue(MainSection, key(entry.key), this->*entry.field);
     for (const BoolKey &entry : BoolKeys)
-        writeBool(ini, entry.key, this->*entry.field);
+        ini.setBool(MainSection, key(entry.key), this->*entry.field);
     for (const IntKey &entry : IntKeys)
-        ini.setValue(key(entry.key), this->*entry.field);
+        ini.setInt(MainSection, key(entry.key), this->*entry.field);
 
-    writeBool(ini, "FIRTS_RUN", false);
-    ini.setValue(key(NewFormatKey), 0);
-    ini.setValue(QStringLiteral("SORT_OMIT_WORDS"), FSortOmitWord.join(QLatin1Char(';')));
+    ini.setBool(MainSection, QStringLiteral("FIRTS_RUN"), false);
+    ini.setInt(MainSection, key(NewFormatKey), 0);
+    ini.setValue(MainSection, QStringLiteral("SORT_OMIT_WORDS"), FSortOmitWord.join(QLatin1Char(';')));
 
     const QString overridden = serviceOverride();
     const bool hostFromEnvironment = !overridden.isEmpty() && FWebServiceHost == overridden;
-    ini.setValue(QStringLiteral("WEB_SERVICE_HOST"), hostFromEnvironment ? m_storedWebServiceHost : FWebServiceHost);
+    ini.setValue(MainSection, QStringLiteral("WEB_SERVICE_HOST"),
+                 hostFromEnvironment ? m_storedWebServiceHost : FWebServiceHost);
 
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return ini.save();
 }
 
 void TSettings::resetToDefaults(const QString &currentDatabaseFolder)
@@ -327,15 +299,16 @@ void TSettings::resetToDefaults(const QString &currentDatabaseFolder)
     defaults.FPictureDialogPositionHeight = FPictureDialogPositionHeight;
     defaults.FPictureDialogPositionWidth = FPictureDialogPositionWidth;
     defaults.FWebServiceHost = FWebServiceHost;
+    defaults.FDatabasePassword = FDatabasePassword;
     defaults.m_storedWebServiceHost = m_storedWebServiceHost;
 
     defaults.FDatabaseFolder = currentDatabaseFolder;
     defaults.FBackupFolder = currentDatabaseFolder;
     defaults.FCheckUpdate = 2;
     if (!FIniGeneralUserSettings.isEmpty()) {
-        QSettings ini(FIniGeneralUserSettings, QSettings::IniFormat);
-        ini.beginGroup(MainSection);
-        defaults.FCheckUpdate = readInt(ini, CheckUpdateKey, 2);
+        IniFile ini(FIniGeneralUserSettings);
+        ini.load();
+        defaults.FCheckUpdate = ini.intValue(MainSection, key(CheckUpdateKey), 2);
     }
 
     *this = defaults;

@@ -34,7 +34,7 @@ public:
     // Writes every preference to section "Main" of General.ini, leaving other
     // sections alone. FIRTS_RUN is written as false, START_MODULE as
     // activeModule, the application window from placement. False when there
-    // is no user folder or the file could not be written.
+    // is no user folder or the file could not be read or written.
     bool save(const WindowPlacement &placement, int activeModule);
 
     // The defaults of every preference, without writing anything. CHECK_UPDATE
@@ -109,6 +109,11 @@ public:
     QString FSubmitEMail;
     bool FAuctionsCloseAfterSearch = false;
     QString FWebServiceHost = defaultWebServiceHost();
+    // The password handed to the database engine when a file is attached.
+    // Embedded mode does not check it; older collections were made with this
+    // value, so it stays the default. Read from DATABASE_PASSWORD when the
+    // file sets it, never written back and never logged.
+    QString FDatabasePassword = QStringLiteral("quillpen7");
 
 private:
     void setUserPaths();

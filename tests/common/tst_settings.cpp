@@ -12,7 +12,7 @@ namespace {
 
 using Sections = QMap<QString, QMap<QString, QString>>;
 
-// A reader of our own, independent of QSettings, so that the tests see the
+// A reader of its own, independent of IniFile, so that the tests see the
 // file exactly as other tools and the user see it.
 Sections readIni(const QString &path)
 {
@@ -236,7 +236,7 @@ private slots:
     void saveKeepsOtherSections()
     {
         QVERIFY(QDir().mkpath(m_userFolder));
-        writeFile(generalIni(), "[Collection]\nfoo=bar\n\n[Statistics]\nGrid=3\n\n[Main]\nCURRENCY=EUR\n");
+        writeFile(generalIni(), "; kept by hand\n[Collection]\nfoo=bar\n\n[Statistics]\nGrid=3\n\n[Main]\nCURRENCY=EUR\n");
 
         TSettings s;
         s.load();
@@ -248,6 +248,33 @@ private slots:
         QCOMPARE(ini.value("Collection").value("foo"), QStringLiteral("bar"));
         QCOMPARE(ini.value("Statistics").value("Grid"), QStringLiteral("3"));
         QCOMPARE(ini.value("Main").value("CURRENCY"), QStringLiteral("CHF"));
+        QVERIFY(fileContent(generalIni()).startsWith("; kept by hand\r\n[Collection]\r\n"));
+    }
+
+    void sortOmitWordsAsWrittenByHand_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("unquoted") << QByteArray("SORT_OMIT_WORDS=the;a;an") << QStringList{"the", "a", "an"};
+        QTest::newRow("quoted") << QByteArray("SORT_OMIT_WORDS=\"the;a;an\"") << QStringList{"the", "a", "an"};
+        QTest::newRow("with commas") << QByteArray("SORT_OMIT_WORDS=l',d';the") << QStringList{"l',d'", "the"};
+        QTest::newRow("empty") << QByteArray("SORT_OMIT_WORDS=") << QStringList();
+    }
+
+    void sortOmitWordsAsWrittenByHand()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, words);
+        QVERIFY(QDir().mkpath(m_userFolder));
+        writeFile(generalIni(), "[Main]\r\n" + line + "\r\n");
+
+        TSettings s;
+        s.load();
+        QCOMPARE(s.FSortOmitWord, words);
+
+        // An unchanged list keeps the line the user wrote.
+        QVERIFY(s.save(WindowPlacement{}, 1));
+        QVERIFY(fileContent(generalIni()).startsWith(QByteArray("[Main]\r\n" + line + "\r\n")));
     }
 
     void roundTrip_data()
@@ -274,13 +301,6 @@ private slots:
         setNonDefaults(saved, text);
         const WindowPlacement placement{true, -5, 7, 600, 800};
         QVERIFY(saved.save(placement, 0));
-
-        // A second folder with a copy of the file: QSettings caches files per
-        // path inside one process, and the copy must be read from disk.
-        const QString copyFolder = m_temp->filePath(QStringLiteral("copy"));
-        QVERIFY(QDir().mkpath(copyFolder));
-        QVERIFY(QFile::copy(generalIni(), QDir(copyFolder).filePath(QStringLiteral("General.ini"))));
-        useUserFolder(copyFolder);
 
         TSettings loaded;
         loaded.load();

@@ -11,6 +11,8 @@
 using namespace Firebird;
 using fbinternal::call;
 
+FbAttachment::FbAttachment() = default;
+
 FbAttachment::~FbAttachment()
 {
     try {

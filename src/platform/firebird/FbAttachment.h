@@ -25,7 +25,7 @@ struct FbConnectOptions
 class FbAttachment
 {
 public:
-    FbAttachment() = default;
+    FbAttachment();
     ~FbAttachment();
     FbAttachment(const FbAttachment &) = delete;
     FbAttachment &operator=(const FbAttachment &) = delete;

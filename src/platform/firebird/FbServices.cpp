@@ -86,8 +86,15 @@ private:
 // is set, `stopWork` is asked (again at every turn) to end the work; lines are
 // no longer handed on, and the end of the service is awaited so that nothing
 // keeps writing once this returns.
-void runService(fbinternal::ParamBlock &start, const Job &job, const std::function<void()> &stopWork = {})
+//
+// The engine's utilities do not always report failure through the service:
+// a restore from a cut-off backup file ends "successfully" with half the data.
+// Both utilities write a last line of their own when they really finished, and
+// a run without that line is a failure.
+void runService(fbinternal::ParamBlock &start, const Job &job, const QString &finishedLine, const QString &unfinishedMessage,
+                const std::function<void()> &stopWork = {})
 {
+    bool finished = false;
     IService *service = attachServices(job.connect);
     const auto detach = [&] {
         try {
@@ -148,6 +155,8 @@ void runService(fbinternal::ParamBlock &start, const Job &job, const std::functi
                 }
             }
             if (gotLine) {
+                if (line.contains(finishedLine))
+                    finished = true;
                 if (job.onLine && !stopping)
                     job.onLine(line);
                 continue;
@@ -157,6 +166,8 @@ void runService(fbinternal::ParamBlock &start, const Job &job, const std::functi
         }
         if (stopping)
             throw FbStopped();
+        if (!finished)
+            throw FbError(unfinishedMessage);
     } catch (...) {
         detach();
         throw;
@@ -174,7 +185,8 @@ void backup(const QString &databaseFile, const QString &backupFile, const Job &j
     start.string(isc_spb_bkp_file, backupFile.toUtf8());
     start.tag(isc_spb_verbose);
     BackupStopper stopper(databaseFile, job.connect);
-    runService(start, job, [&] { stopper.stop(); });
+    runService(start, job, QStringLiteral("closing file, committing, and finishing"),
+               QStringLiteral("The backup did not finish."), [&] { stopper.stop(); });
 }
 
 void restore(const QString &backupFile, const QString &databaseFile, RestoreMode mode, int pageSize, const Job &job)
@@ -186,7 +198,8 @@ void restore(const QString &backupFile, const QString &databaseFile, RestoreMode
     start.integer(isc_spb_options, mode == RestoreMode::Replace ? isc_spb_res_replace : isc_spb_res_create);
     start.integer(isc_spb_res_page_size, pageSize);
     start.tag(isc_spb_verbose);
-    runService(start, job);
+    runService(start, job, QStringLiteral("finishing, closing, and going home"),
+               QStringLiteral("The restore did not finish: the backup file is incomplete or damaged."));
 }
 
 } // namespace FbServices

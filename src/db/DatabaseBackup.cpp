@@ -1,0 +1,109 @@
+#include "db/DatabaseBackup.h"
+
+#include "db/DataModuleKalvor.h"
+#include "db/KalvorDataBaseManagment.h"
+#include "platform/firebird/FbAttachment.h"
+#include "platform/firebird/FbError.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString temporaryNameBeside(const QString &target, const QString &suffix)
+{
+    const QFileInfo info(target);
+    const QString token = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + token + suffix);
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), error);
+    if (error)
+        throw KalvorError(QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(to), QString::fromStdString(error.message())));
+}
+
+} // namespace
+
+void BackupCollection(const QString &databaseFile, const QString &backupFile, const FbServices::Job &job)
+{
+    const QFileInfo target(backupFile);
+    if (!target.absoluteDir().exists())
+        throw KalvorError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
+    const QString temporary = temporaryNameBeside(target.absoluteFilePath(), QStringLiteral(".tmp"));
+    try {
+        FbServices::backup(databaseFile, temporary, job);
+        renameOver(temporary, target.absoluteFilePath());
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+QString RestoreToTemporaryFile(const QString &backupFile, const QString &targetFile, const FbServices::Job &job)
+{
+    if (!QFileInfo(backupFile).isFile())
+        throw KalvorError(QStringLiteral("The backup file %1 does not exist.").arg(QDir::toNativeSeparators(backupFile)));
+    const QString temporary = temporaryNameBeside(QFileInfo(targetFile).absoluteFilePath(), QStringLiteral(".restore.fdb"));
+    try {
+        FbServices::restore(backupFile, temporary, FbServices::RestoreMode::CreateNew, 16384, job);
+        FbAttachment check;
+        check.attach(temporary, job.connect);
+        CheckIsCollection(check);
+        check.detach();
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    return temporary;
+}
+
+void ReplaceWithRestoredFile(const QString &restoredFile, const QString &targetFile)
+{
+    const QString target = QFileInfo(targetFile).absoluteFilePath();
+    if (QFileInfo::exists(target)) {
+        // Another program that has the file open would go on writing to the
+        // replaced copy and lose its work: the engine refuses a second
+        // process, which tells us.
+        try {
+            FbAttachment probe;
+            probe.attach(target);
+            probe.detach();
+        } catch (const FbError &e) {
+            throw KalvorError(QStringLiteral("The file %1 cannot be replaced while it is in use.\n%2")
+                                  .arg(QDir::toNativeSeparators(target), e.message()));
+        }
+    }
+    renameOver(restoredFile, target);
+}
+
+void BackupCurrentDatabase(TDMKalvor &dm, const QString &backupFile, const FbServices::Job &job)
+{
+    if (!dm.isConnected())
+        throw KalvorError(QStringLiteral("No database is open."));
+    BackupCollection(dm.currentFile(), backupFile, job);
+    dm.InsertDatabaseInfoBackup(QDate::currentDate());
+}
+
+bool InstallRestoredDatabase(TDMKalvor &dm, const QString &restoredFile, const QString &targetFile)
+{
+    const bool isCurrent = dm.isConnected() && KnownDatabases::SamePath(dm.currentFile(), targetFile);
+    const QString current = dm.currentFile();
+    if (isCurrent)
+        dm.Disconnect();
+    try {
+        ReplaceWithRestoredFile(restoredFile, targetFile);
+    } catch (...) {
+        if (isCurrent)
+            dm.SetConnection(current);
+        throw;
+    }
+    return isCurrent ? dm.SetConnection(targetFile) : true;
+}
