@@ -399,6 +399,27 @@ void paintBuilding(QPainter &painter, const QRectF &area, const QColor &ink, boo
     painter.drawPath(pediment);
 }
 
+// Fills a path with a gradient from top to bottom and draws its outline.
+void fillShaded(QPainter &painter, const QPainterPath &path, qreal top, qreal bottom, const QColor &upper,
+                const QColor &lower, const QPen &outline)
+{
+    QLinearGradient gradient(QPointF(0, top), QPointF(0, bottom));
+    gradient.setColorAt(0, upper);
+    gradient.setColorAt(1, lower);
+    painter.fillPath(path, gradient);
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void paintSky(QPainter &painter, const QRectF &area, const QColor &ink)
+{
+    QLinearGradient sky(area.topLeft(), area.bottomLeft());
+    sky.setColorAt(0, tint(ink, 0.58));
+    sky.setColorAt(1, tint(ink, 0.9));
+    painter.fillRect(area, sky);
+}
+
 void paintWater(QPainter &painter, const QRectF &area, const QColor &ink)
 {
     painter.fillRect(area, tint(ink, 0.6));
@@ -415,10 +436,7 @@ void paintWater(QPainter &painter, const QRectF &area, const QColor &ink)
 
 void paintBridge(QPainter &painter, const QRectF &area, const QColor &ink)
 {
-    QLinearGradient sky(area.topLeft(), area.bottomLeft());
-    sky.setColorAt(0, tint(ink, 0.6));
-    sky.setColorAt(1, tint(ink, 0.9));
-    painter.fillRect(area, sky);
+    paintSky(painter, area, ink);
     QPainterPath hills;
     hills.moveTo(area.left(), area.bottom());
     for (qreal x = area.left(); x <= area.right(); x += 4)
@@ -449,13 +467,7 @@ void paintBridge(QPainter &painter, const QRectF &area, const QColor &ink)
         arch.closeSubpath();
         body = body.subtracted(arch);
     }
-    QLinearGradient stone(QPointF(0, deck), QPointF(0, waterTop));
-    stone.setColorAt(0, tint(ink, 0.25));
-    stone.setColorAt(1, shade(ink, 0.35));
-    painter.fillPath(body, stone);
-    painter.setPen(QPen(shade(ink, 0.5), 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(body);
+    fillShaded(painter, body, deck, waterTop, tint(ink, 0.25), shade(ink, 0.35), QPen(shade(ink, 0.5), 1.2));
 
     // Railing posts on the deck.
     painter.setPen(QPen(shade(ink, 0.4), 1.4));
@@ -466,10 +478,7 @@ void paintBridge(QPainter &painter, const QRectF &area, const QColor &ink)
 
 void paintLandscape(QPainter &painter, const QRectF &area, const QColor &ink, Sequence &sequence)
 {
-    QLinearGradient sky(area.topLeft(), area.bottomLeft());
-    sky.setColorAt(0, tint(ink, 0.55));
-    sky.setColorAt(1, tint(ink, 0.9));
-    painter.fillRect(area, sky);
+    paintSky(painter, area, ink);
 
     const QPointF sun(area.left() + area.width() * 0.78, area.top() + area.height() * 0.24);
     painter.setPen(QPen(tint(ink, 0.25), 1.0));
@@ -496,13 +505,7 @@ void paintLandscape(QPainter &painter, const QRectF &area, const QColor &ink, Se
     }
     mountains.lineTo(area.right(), horizon);
     mountains.closeSubpath();
-    QLinearGradient rock(QPointF(0, area.top()), QPointF(0, horizon));
-    rock.setColorAt(0, shade(ink, 0.1));
-    rock.setColorAt(1, shade(ink, 0.45));
-    painter.fillPath(mountains, rock);
-    painter.setPen(QPen(tint(ink, 0.2), 0.9));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(mountains);
+    fillShaded(painter, mountains, area.top(), horizon, shade(ink, 0.1), shade(ink, 0.45), QPen(tint(ink, 0.2), 0.9));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint(ink, 0.92));
@@ -562,19 +565,52 @@ void paintMotif(QPainter &painter, const QString &motif, const QRectF &area, con
         paintEmblem(painter, area, ink);
 }
 
-QImage blankNote(const QSize &size)
+// What both sides share: the paper, the inks, and text that fits its box.
+class NoteSide
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
+public:
+    NoteSide(const QSize &size, const QColor &ink)
+        : m_image(size, QImage::Format_RGB32), ink(ink), dark(shade(ink, 0.55)), halo(tint(ink, 0.88))
+    {
+        m_image.fill(Qt::white);
+        painter.begin(&m_image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(size.width() / kWidth, size.height() / kHeight);
+        paintPaper(painter, ink);
+    }
 
-void beginNote(QPainter &painter, const QSize &size)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(size.width() / kWidth, size.height() / kHeight);
-}
+    // The rosette with the denomination in its centre.
+    void rosette(const QString &value, const QPointF &centre, qreal radius, int petals, int strands, int pixelSize)
+    {
+        paintRosette(painter, centre, radius, ink, petals, strands);
+        const QRectF box(centre.x() - radius * 0.87, centre.y() - radius * 0.5, radius * 1.74, radius);
+        text(box, Qt::AlignCenter, value, pixelSize, radius * 0.92);
+    }
+
+    // Serif bold unless a font is given; shrunk until it fits maxWidth.
+    void text(const QRectF &box, int flags, const QString &value, int pixelSize, qreal maxWidth,
+              const QColor &colour = QColor(), const QFont &font = QFont())
+    {
+        const QFont base = font == QFont() ? noteFont(QStringLiteral("DejaVu Serif"), pixelSize, true) : font;
+        drawHaloText(painter, box, flags, value, fitted(base, value, maxWidth), colour.isValid() ? colour : dark, halo);
+    }
+
+    QImage finish()
+    {
+        painter.end();
+        return m_image;
+    }
+
+private:
+    QImage m_image;
+
+public:
+    QPainter painter;
+    const QColor ink;
+    const QColor dark;
+    const QColor halo;
+};
 
 } // namespace
 
@@ -591,91 +627,58 @@ QString NoteSerialNumber(const NoteDesign &design)
 
 QImage PaintNoteFront(const NoteDesign &design, const QSize &size)
 {
-    QImage image = blankNote(size);
-    QPainter painter(&image);
-    beginNote(painter, size);
+    NoteSide side(size, design.colour);
+    QPainter &painter = side.painter;
     Sequence sequence(design.seed);
-    const QColor ink = design.colour;
-    const QColor dark = shade(ink, 0.55);
-    const QColor halo = tint(ink, 0.88);
-    const QString serif = QStringLiteral("DejaVu Serif");
+    const QString &value = design.denomination;
 
-    paintPaper(painter, ink);
-    paintGuillocheFrame(painter, ink, 26, 56, 6);
+    paintGuillocheFrame(painter, side.ink, 26, 56, 6);
+    side.rosette(value, QPointF(612, 200), 92, 9 + int(design.seed % 4), 7, 64);
+    paintMotif(painter, design.frontMotif, QRectF(70, 74, 200, 250), side.ink, sequence, design.seed);
 
-    const QPointF rosetteCentre(612, 200);
-    paintRosette(painter, rosetteCentre, 92, ink, 9 + int(design.seed % 4), 7);
-    const QString value = design.denomination;
-    drawHaloText(painter, QRectF(rosetteCentre.x() - 80, rosetteCentre.y() - 45, 160, 90), Qt::AlignCenter, value,
-                 fitted(noteFont(serif, 64, true), value, 84), dark, halo);
+    side.text(QRectF(290, 42, 460, 46), Qt::AlignCenter, design.country.toUpper(), 34, 440);
+    side.text(QRectF(44, 36, 200, 42), Qt::AlignLeft | Qt::AlignVCenter, value, 36, 170);
+    side.text(QRectF(556, 322, 200, 42), Qt::AlignRight | Qt::AlignVCenter, value, 36, 190);
+    side.text(QRectF(290, 300, 300, 34), Qt::AlignCenter, spaced(design.title.toUpper()), 24, 290, side.ink);
+    side.text(QRectF(290, 334, 300, 20), Qt::AlignCenter, design.series, 12, 290, side.dark,
+              noteFont(QStringLiteral("DejaVu Sans"), 12, false));
 
-    paintMotif(painter, design.frontMotif, QRectF(70, 74, 200, 250), ink, sequence, design.seed);
-
-    drawHaloText(painter, QRectF(290, 42, 460, 46), Qt::AlignCenter, design.country.toUpper(),
-                 fitted(noteFont(serif, 34, true), design.country.toUpper(), 440), dark, halo);
-    drawHaloText(painter, QRectF(44, 36, 200, 42), Qt::AlignLeft | Qt::AlignVCenter, value,
-                 fitted(noteFont(serif, 36, true), value, 170), dark, halo);
-    drawHaloText(painter, QRectF(556, 322, 200, 42), Qt::AlignRight | Qt::AlignVCenter, value,
-                 fitted(noteFont(serif, 36, true), value, 190), dark, halo);
-
-    const QString title = spaced(design.title.toUpper());
-    drawHaloText(painter, QRectF(290, 300, 300, 34), Qt::AlignCenter, title,
-                 fitted(noteFont(serif, 24, true), title, 290), ink, halo);
-    drawHaloText(painter, QRectF(290, 334, 300, 20), Qt::AlignCenter, design.series,
-                 fitted(noteFont(QStringLiteral("DejaVu Sans"), 12, false), design.series, 290), dark, halo);
-
-    paintSignature(painter, QPointF(318, 236), ink, sequence);
+    paintSignature(painter, QPointF(318, 236), side.ink, sequence);
 
     const QString serial = NoteSerialNumber(design);
     const QFont serialFont = noteFont(QStringLiteral("DejaVu Sans Mono"), 17, true);
-    drawHaloText(painter, QRectF(300, 96, 200, 26), Qt::AlignLeft | Qt::AlignVCenter, serial, serialFont,
-                 QColor(150, 20, 25), halo);
-    drawHaloText(painter, QRectF(50, 334, 220, 26), Qt::AlignLeft | Qt::AlignVCenter, serial, serialFont,
-                 QColor(150, 20, 25), halo);
-    return image;
+    const QColor serialInk(150, 20, 25);
+    side.text(QRectF(300, 96, 200, 26), Qt::AlignLeft | Qt::AlignVCenter, serial, 17, 200, serialInk, serialFont);
+    side.text(QRectF(50, 334, 220, 26), Qt::AlignLeft | Qt::AlignVCenter, serial, 17, 220, serialInk, serialFont);
+    return side.finish();
 }
 
 QImage PaintNoteBack(const NoteDesign &design, const QSize &size)
 {
-    QImage image = blankNote(size);
-    QPainter painter(&image);
-    beginNote(painter, size);
+    NoteSide side(size, backInk(design.colour));
+    QPainter &painter = side.painter;
     Sequence sequence(design.seed * 7 + 3);
-    const QColor ink = backInk(design.colour);
-    const QColor dark = shade(ink, 0.55);
-    const QColor halo = tint(ink, 0.88);
-    const QString serif = QStringLiteral("DejaVu Serif");
+    const QString &value = design.denomination;
 
-    paintPaper(painter, ink);
-    paintGuillocheFrame(painter, ink, 30, 44, 5);
-
-    const QPointF rosetteCentre(120, 200);
-    paintRosette(painter, rosetteCentre, 78, ink, 7 + int(design.seed % 3), 6);
-    const QString value = design.denomination;
-    drawHaloText(painter, QRectF(rosetteCentre.x() - 70, rosetteCentre.y() - 40, 140, 80), Qt::AlignCenter, value,
-                 fitted(noteFont(serif, 56, true), value, 74), dark, halo);
+    paintGuillocheFrame(painter, side.ink, 30, 44, 5);
+    side.rosette(value, QPointF(120, 200), 78, 7 + int(design.seed % 3), 6, 56);
 
     const QRectF panel(222, 62, 400, 250);
     QPainterPath frame;
     frame.addRoundedRect(panel, 16, 16);
     painter.save();
     painter.setClipPath(frame);
-    painter.fillRect(panel, tint(ink, 0.8));
-    paintMotif(painter, design.backMotif, panel.adjusted(10, 10, -10, -10), ink, sequence, design.seed + 1);
+    painter.fillRect(panel, tint(side.ink, 0.8));
+    paintMotif(painter, design.backMotif, panel.adjusted(10, 10, -10, -10), side.ink, sequence, design.seed + 1);
     painter.restore();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(shade(ink, 0.35), 2.4));
+    painter.setPen(QPen(shade(side.ink, 0.35), 2.4));
     painter.drawPath(frame);
-    painter.setPen(QPen(ink, 0.9));
+    painter.setPen(QPen(side.ink, 0.9));
     painter.drawRoundedRect(panel.adjusted(-6, -6, 6, 6), 20, 20);
 
-    drawHaloText(painter, QRectF(640, 70, 120, 240), Qt::AlignCenter, value,
-                 fitted(noteFont(serif, 60, true), value, 116), dark, halo);
-
-    const QString country = spaced(design.country.toUpper());
-    drawHaloText(painter, QRectF(200, 320, 444, 36), Qt::AlignCenter, country,
-                 fitted(noteFont(serif, 26, true), country, 440), dark, halo);
-    drawHaloText(painter, QRectF(222, 36, 400, 24), Qt::AlignCenter, design.title.toUpper(),
-                 fitted(noteFont(serif, 17, true), design.title.toUpper(), 396), ink, halo);
-    return image;
+    side.text(QRectF(640, 70, 120, 240), Qt::AlignCenter, value, 60, 116);
+    side.text(QRectF(200, 320, 444, 36), Qt::AlignCenter, spaced(design.country.toUpper()), 26, 440);
+    side.text(QRectF(222, 36, 400, 24), Qt::AlignCenter, design.title.toUpper(), 17, 396, side.ink);
+    return side.finish();
 }

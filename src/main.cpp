@@ -1,7 +1,12 @@
 #include "app/FormKalvorMain.h"
+#include "app/WidgetDatabaseUi.h"
+#include "common/QorSettings.h"
+#include "db/DataModuleKalvor.h"
+#include "db/KalvorDataBaseManagment.h"
 #include "platform/firebird/FbEnvironment.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char *argv[])
 {
@@ -12,8 +17,20 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kalvor 2014"));
+    Settings().load();
 
-    TfrmKalvorMain mainWindow;
+    WidgetDatabaseUi ui;
+    TDMKalvor dataModule(&ui);
+    TfrmKalvorMain mainWindow(&dataModule);
+    ui.setParent(&mainWindow);
     mainWindow.show();
+
+    // A file named on the command line is opened like one chosen in the
+    // program; otherwise the last file opened.
+    const QStringList args = QApplication::arguments().mid(1);
+    if (!args.isEmpty())
+        OpenDatabase(dataModule, QFileInfo(args.first()).absoluteFilePath(), ui);
+    else
+        dataModule.SetConnection();
     return app.exec();
 }

@@ -2,9 +2,15 @@
 
 #include <QMainWindow>
 
+class QLabel;
+class TDMKalvor;
+
 class TfrmKalvorMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmKalvorMain(QWidget *parent = nullptr);
+    explicit TfrmKalvorMain(TDMKalvor *dataModule, QWidget *parent = nullptr);
+
+private:
+    QLabel *labCurrentDatabase;
 };

@@ -12,7 +12,7 @@
 
 QString MissingResourceMessage(const QString &path)
 {
-    return QDir::toNativeSeparators(path) + QStringLiteral("\nDoes not exist.\nReinstalling the application may fix this problem.");
+    return MissingResourceError(path).message();
 }
 
 TDMKalvor::TDMKalvor(DatabaseUi *ui, QObject *parent)

@@ -382,7 +382,7 @@ bool CreateDatabase(TDMKalvor &dm, const QString &givenPath, bool sampleData, Da
         FbAttachment db;
         db.create(target, dm.connectOptions());
         created = true;
-        FbScript::run(db, KalvorSchema::CreationScript());
+        FbScript::run(db, KalvorSchema::CreationScript(), {}, false);
         {
             FbTransaction tr(db);
             FbStatement country(tr, QStringLiteral("INSERT INTO BAN_COUNTRY (SYS, UNIQUE_NUMBER, \"NAME\", NAME_EN) VALUES (1, ?, ?, ?)"));

@@ -206,6 +206,7 @@ QString CreationScript()
             for (const QString &s : RecordCountTriggers())
                 trigger(s);
         }
+        statement(QStringLiteral("COMMIT"));
     }
 
     statement(QStringLiteral("INSERT INTO COM_DATABASE (DATABASE_VERSION, COUNTRY_LANGUAGE, KEYWORDS_LANGUAGE) VALUES (%1, 'en', 'en')")

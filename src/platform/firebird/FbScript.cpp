@@ -125,7 +125,7 @@ QVector<FbScriptStatement> split(const QString &script)
     return statements;
 }
 
-void run(FbAttachment &attachment, const QString &script, const Progress &progress)
+void run(FbAttachment &attachment, const QString &script, const Progress &progress, bool commitDdl)
 {
     static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
@@ -159,7 +159,7 @@ void run(FbAttachment &attachment, const QString &script, const Progress &progre
             throw FbError(QStringLiteral("Line %1: a script cannot run this statement: %2").arg(statement.line).arg(statement.sql.left(80)));
         try {
             transaction->execute(statement.sql);
-            if (ddl.match(statement.sql).hasMatch()) {
+            if (commitDdl && ddl.match(statement.sql).hasMatch()) {
                 transaction->commit();
                 transaction = std::make_unique<FbTransaction>(attachment);
             }

@@ -27,7 +27,9 @@ QVector<FbScriptStatement> split(const QString &script);
 // isql settings and are skipped. Everything that is not DDL is committed at
 // the end. A failing statement rolls back the uncommitted work and throws
 // FbError with the engine's text and the statement's line.
+// With commitDdl off, only the script's own COMMIT statements commit, which
+// is much faster for a long script that commits where it needs to.
 using Progress = std::function<void(int done, int total)>;
-void run(FbAttachment &attachment, const QString &script, const Progress &progress = {});
+void run(FbAttachment &attachment, const QString &script, const Progress &progress = {}, bool commitDdl = true);
 
 } // namespace FbScript

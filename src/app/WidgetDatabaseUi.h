@@ -1,0 +1,32 @@
+#pragma once
+
+#include "db/DatabaseUi.h"
+
+#include <QPointer>
+
+class QProgressDialog;
+class QWidget;
+
+// The database operations' questions and messages as dialogs over a window.
+// Outside text (file names, engine messages) is always shown as plain text.
+class WidgetDatabaseUi : public DatabaseUi
+{
+public:
+    explicit WidgetDatabaseUi(QWidget *parent = nullptr);
+    ~WidgetDatabaseUi() override;
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void showMessage(MessageKind kind, const QString &text) override;
+    bool confirm(const QString &text) override;
+    MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) override;
+    QString chooseExistingFile(const QString &initialFolder) override;
+    QString chooseNewFile(const QString &initialFolder) override;
+    void busyBegin(const QString &status) override;
+    void busyEnd() override;
+    void progress(const QString &status, int maximum, int position) override;
+    void progressEnd() override;
+
+private:
+    QPointer<QWidget> m_parent;
+    QProgressDialog *m_progress = nullptr;
+};
