@@ -228,15 +228,17 @@ void InsertSampleData(FbAttachment &db)
 {
     const QVector<SampleNote> notes = ReadSampleDataFile(ResourceFolder() + QStringLiteral("/SampleData.dat"));
 
+    // Written together at the end; each draws its keys as rows are added.
+    const auto openEmpty = [&](CachedDataSet &dataset, const char *table) {
+        dataset.setUpdateTable(QLatin1String(table), QLatin1String(table) + QStringLiteral("_ID_GEN"));
+        dataset.open(QStringLiteral("SELECT * FROM %1 WHERE ID = -1").arg(QLatin1String(table)));
+    };
     CachedDataSet collection(&db, QStringLiteral("tabTemp"));
-    collection.setUpdateTable(QStringLiteral("BAN_COLLECTION"), QStringLiteral("BAN_COLLECTION_ID_GEN"));
-    collection.open(QStringLiteral("SELECT * FROM BAN_COLLECTION WHERE ID = -1"));
+    openEmpty(collection, "BAN_COLLECTION");
     CachedDataSet keywordLinks(&db, QStringLiteral("tabTemp2"));
-    keywordLinks.setUpdateTable(QStringLiteral("BAN_COL_KEY_LINK"), QStringLiteral("BAN_COL_KEY_LINK_ID_GEN"));
-    keywordLinks.open(QStringLiteral("SELECT * FROM BAN_COL_KEY_LINK WHERE ID = -1"));
+    openEmpty(keywordLinks, "BAN_COL_KEY_LINK");
     CachedDataSet statusLinks(&db, QStringLiteral("tabTemp3"));
-    statusLinks.setUpdateTable(QStringLiteral("BAN_COL_STA_LINK"), QStringLiteral("BAN_COL_STA_LINK_ID_GEN"));
-    statusLinks.open(QStringLiteral("SELECT * FROM BAN_COL_STA_LINK WHERE ID = -1"));
+    openEmpty(statusLinks, "BAN_COL_STA_LINK");
     CachedDataSet statistics(&db, QStringLiteral("tabTemp4"));
     statistics.setUpdateTable(QStringLiteral("BAN_STATISTICS"), QStringLiteral("BAN_STATISTICS_ID_GEN"));
     statistics.open(QStringLiteral("SELECT ID, COUNTRY_COUNT FROM BAN_STATISTICS WHERE ID = 1"));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "common/IniFile.h"
 
 #include <QDir>
@@ -10,18 +11,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray utf16leWithMark(const QString &text)
 {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "common/QorSettings.h"
 
 #include <QDir>
@@ -33,18 +34,6 @@ Sections readIni(const QString &path)
     return sections;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QStringList MainKeys = {
     "APPLICATION_LANGUAGE", "APPLICATION_COLNECT", "FIRTS_RUN", "CURRENCY", "COLOR_SCHEME",
