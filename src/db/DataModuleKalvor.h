@@ -60,6 +60,9 @@ public:
 signals:
     // After every connect; the main window shows the file name.
     void connected(const QString &databaseName);
+    // After the user opened a file: the lookup lists reload and refresh from
+    // the catalogue when that is due (the layers above connect to it).
+    void databaseOpened();
 
 private:
     void ADConnection1AfterConnect();

@@ -219,8 +219,10 @@ bool OpenDatabase(TDMKalvor &dm, const QString &givenPath, DatabaseUi &ui)
     ui.busyBegin(QStringLiteral("Opening Database..."));
     const bool opened = dm.SetConnection(path);
     ui.busyEnd();
-    if (opened)
+    if (opened) {
+        emit dm.databaseOpened();
         known.AddDatabaseToList(dm.currentFile(), true);
+    }
     return opened;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -520,7 +521,9 @@ void TestDatabase::openMissingFile()
     QVERIFY(!OpenDatabase(dm, missing, m_ui));
     m_ui.missingChoice = DatabaseUi::MissingFileChoice::Search;
     m_ui.chosenFile = existing;
+    QSignalSpy opened(&dm, &TDMKalvor::databaseOpened);
     QVERIFY(OpenDatabase(dm, missing, m_ui));
+    QCOMPARE(opened.count(), 1);
     QVERIFY(KnownDatabases::SamePath(dm.currentFile(), existing));
     QVERIFY(!known.numberedEntries().contains(missing));
     QCOMPARE(known.mainEntry(), existing);
