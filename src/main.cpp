@@ -1,4 +1,7 @@
+#include "app/FormKalvorDlgStartSelectDatabase.h"
 #include "app/FormKalvorMain.h"
+#include "app/KalvorLook.h"
+#include "app/SingleInstance.h"
 #include "app/WidgetDatabaseUi.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -7,6 +10,44 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// A desktop that logs out sends SIGTERM. The engine's client library claims
+// SIGTERM and SIGINT for itself and would leave the program running, so they
+// are taken back here and turned into an orderly close of the window.
+void closeOnTerminate(QWidget &window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        window.close();
+        QApplication::quit();
+    });
+    std::signal(SIGTERM, onTerminate);
+    std::signal(SIGINT, onTerminate);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,20 +58,59 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kalvor 2014"));
+
+    QStringList files = QApplication::arguments().mid(1);
+    // For the start-up benchmark: end as soon as the window has been shown.
+    const bool quitWhenShown = files.removeAll(QStringLiteral("--quit-when-shown")) > 0;
+
+    // One copy per user: a second start hands its file to the first and ends.
+    SingleInstance instance;
+    QStringList absoluteFiles;
+    for (const QString &f : files)
+        absoluteFiles.append(QFileInfo(f).absoluteFilePath());
+    if (!instance.claim(absoluteFiles))
+        return 0;
+
     Settings().load();
+    ApplyKalvorLook(Settings().FColorScheme);
 
     WidgetDatabaseUi ui;
     TDMKalvor dataModule(&ui);
-    TfrmKalvorMain mainWindow(&dataModule);
-    ui.setParent(&mainWindow);
-    mainWindow.show();
+    if (!absoluteFiles.isEmpty()) {
+        OpenDatabase(dataModule, absoluteFiles.first(), ui);
+    } else if (!dataModule.SetConnection()) {
+        const QString last = KnownDatabases(Settings().FIniDatabaseUserSettings).mainEntry();
+        if (last.isEmpty() || !QFileInfo(last).isFile()) {
+            // No usable file: the user creates or opens one, or the program ends.
+            TfrmKalvorDlgStartSelectDatabase start(dataModule, ui);
+            ui.setParent(&start);
+            Settings().FApplicationLanguage = QStringLiteral("en");
+            Settings().FColnectLanguage = QStringLiteral("en");
+            if (start.exec() != QDialog::Accepted)
+                return 0;
+        }
+        // A file that exists but failed to open was reported; the window
+        // comes up without a connection.
+    }
 
-    // A file named on the command line is opened like one chosen in the
-    // program; otherwise the last file opened.
-    const QStringList args = QApplication::arguments().mid(1);
-    if (!args.isEmpty())
-        OpenDatabase(dataModule, QFileInfo(args.first()).absoluteFilePath(), ui);
-    else
-        dataModule.SetConnection();
+    TfrmKalvorMain mainWindow(dataModule, ui);
+    ui.setParent(&mainWindow);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&](const QStringList &arguments) {
+        if (mainWindow.isMinimized())
+            mainWindow.showNormal();
+        mainWindow.raise();
+        mainWindow.activateWindow();
+        if (!arguments.isEmpty())
+            mainWindow.SwitchDatabase(arguments.first());
+    });
+    closeOnTerminate(mainWindow);
+    mainWindow.show();
+    if (quitWhenShown) {
+        QTimer::singleShot(0, &app, [&] {
+            mainWindow.FForceClose = true;
+            mainWindow.close();
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }

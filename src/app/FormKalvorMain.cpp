@@ -1,19 +1,606 @@
 #include "app/FormKalvorMain.h"
 
+#include "app/FormKalvorDlgAbout.h"
+#include "app/FormKalvorPlaceholderPage.h"
+#include "app/KalvorIcons.h"
+#include "app/KalvorLook.h"
+#include "app/MainWindowPlacement.h"
+#include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "db/DatabaseUi.h"
+#include "db/KalvorDataBaseManagment.h"
+#include "platform/widgets/NavigationPane.h"
+#include "platform/widgets/RibbonBar.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
-TfrmKalvorMain::TfrmKalvorMain(TDMKalvor *dataModule, QWidget *parent)
+namespace {
+const QString ProductTitle = QStringLiteral("Kalvor 2014");
+}
+
+TfrmKalvorMain::TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *parent)
     : QMainWindow(parent)
-    , labCurrentDatabase(new QLabel(this))
+    , m_dataModule(dataModule)
+    , m_ui(ui)
 {
-    setWindowTitle(QStringLiteral("Kalvor 2014"));
-    resize(1200, 770);
+    setWindowTitle(ProductTitle);
+    setWindowIcon(KalvorIcon(QStringLiteral("collection")));
+    createActions();
+
+    m_body = new QStackedWidget(this);
+    auto *normal = new QWidget(m_body);
+    auto *normalLayout = new QVBoxLayout(normal);
+    normalLayout->setContentsMargins(0, 0, 0, 0);
+    normalLayout->setSpacing(0);
+    m_ribbon = new RibbonBar(normal);
+    normalLayout->addWidget(m_ribbon);
+    auto *splitter = new QSplitter(Qt::Horizontal, normal);
+    splitter->setChildrenCollapsible(false);
+    m_navBar = new NavigationPane(splitter);
+    m_navBar->setMinimumWidth(190);
+    pcForms = new QStackedWidget(splitter);
+    splitter->addWidget(m_navBar);
+    splitter->addWidget(pcForms);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 980});
+    normalLayout->addWidget(splitter, 1);
+    m_body->addWidget(normal);
+    m_body->addWidget(createBackstage());
+    setCentralWidget(m_body);
+
+    createRibbon();
+    m_navBar->addGroup(QStringLiteral("Home"), KalvorIcon(QStringLiteral("home")));
+    m_navBar->addGroup(QStringLiteral("Collection"), KalvorIcon(QStringLiteral("collection")));
+    m_navBar->addGroup(QStringLiteral("Statistics"), KalvorIcon(QStringLiteral("statistics")));
+    connect(m_navBar, &NavigationPane::currentGroupChanged, this, &TfrmKalvorMain::onModuleChanged);
+    connect(m_navBar, &NavigationPane::itemClicked, this, &TfrmKalvorMain::MaximizeFormFromNavBar);
+
+    labCurrentDatabase = new QLabel(this);
+    labCurrentDatabase->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(labCurrentDatabase);
-    labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + dataModule->FDatabaseName);
-    connect(dataModule, &TDMKalvor::connected, this, [this](const QString &name) {
-        labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + name);
+    updateStatusLabel();
+    connect(&m_dataModule, &TDMKalvor::connected, this, [this] { updateStatusLabel(); });
+
+    FillDatabaseLists();
+    PlaceWindow();
+    FForceClose = false;
+    FRibbonChange = true;
+    FbDatabaseManage = false;
+}
+
+TfrmKalvorMain::~TfrmKalvorMain()
+{
+    saveSettings();
+}
+
+QAction *TfrmKalvorMain::makeAction(const QString &name, const QString &caption, const QString &icon, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(KalvorIcon(icon), caption, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setIconVisibleInMenu(true);
+    m_actions.insert(name, action);
+    return action;
+}
+
+void TfrmKalvorMain::createActions()
+{
+    makeAction(QStringLiteral("acnSettings"), QStringLiteral("Settings"), QStringLiteral("settings"));
+    makeAction(QStringLiteral("acnDataCountry"), QStringLiteral("Country"), QStringLiteral("country"));
+    makeAction(QStringLiteral("acnDataKeywords"), QStringLiteral("Keywords"), QStringLiteral("keywords"));
+    makeAction(QStringLiteral("acnDataStatus"), QStringLiteral("Status"), QStringLiteral("status"));
+    makeAction(QStringLiteral("acnDataQuantites"), QStringLiteral("Quantities"), QStringLiteral("quantities"));
+    makeAction(QStringLiteral("acnDataPeople"), QStringLiteral("People"), QStringLiteral("people"));
+    makeAction(QStringLiteral("acnDefaultValues"), QStringLiteral("Default Values"), QStringLiteral("defaults"));
+    makeAction(QStringLiteral("acnDatabaseManage"), QStringLiteral("Manage Database"), QStringLiteral("database"));
+    makeAction(QStringLiteral("acnDatabaseBackup"), QStringLiteral("Backup"), QStringLiteral("backup"));
+    makeAction(QStringLiteral("acnDatabaseRestore"), QStringLiteral("Restore"), QStringLiteral("restore"));
+    makeAction(QStringLiteral("acnExit"), QStringLiteral("Exit"), QStringLiteral("exit"), QKeySequence(QStringLiteral("Ctrl+Alt+E")));
+    makeAction(QStringLiteral("acnModuleHome"), QStringLiteral("Home"), QStringLiteral("home"));
+    makeAction(QStringLiteral("acnModuleCollection"), QStringLiteral("Collection"), QStringLiteral("collection"));
+    makeAction(QStringLiteral("acnModuleStatistics"), QStringLiteral("Statistics"), QStringLiteral("statistics"));
+    makeAction(QStringLiteral("acnHelpFile"), QStringLiteral("Help"), QStringLiteral("help"), QKeySequence(Qt::Key_F1));
+    makeAction(QStringLiteral("acnOnlineSupport"), QStringLiteral("Online Support"), QStringLiteral("support"));
+    makeAction(QStringLiteral("acnContactUs"), QStringLiteral("Contact Us"), QStringLiteral("contact"));
+    makeAction(QStringLiteral("acnHomepage"), QStringLiteral("Homepage"), QStringLiteral("homepage"));
+    makeAction(QStringLiteral("acnAbout"), QStringLiteral("About"), QStringLiteral("about"));
+
+    // The dialogs behind these arrive with later work; the buttons are in
+    // place and disabled until then.
+    for (const char *name : {"acnSettings", "acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites",
+                             "acnDataPeople", "acnDefaultValues"})
+        m_actions.value(QLatin1String(name))->setEnabled(false);
+
+    for (QAction *a : m_actions)
+        addAction(a); // shortcuts work wherever the focus is
+
+    connect(action(QStringLiteral("acnExit")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("acnModuleHome")), &QAction::triggered, this, [this] { activateModule(ModuleHome); });
+    connect(action(QStringLiteral("acnModuleCollection")), &QAction::triggered, this, [this] { activateModule(ModuleCollection); });
+    connect(action(QStringLiteral("acnModuleStatistics")), &QAction::triggered, this, [this] { activateModule(ModuleStatistics); });
+    connect(action(QStringLiteral("acnAbout")), &QAction::triggered, this, &TfrmKalvorMain::showAbout);
+    connect(action(QStringLiteral("acnHomepage")), &QAction::triggered, this, [this] { openUrl(Settings().FWebServiceHost + QStringLiteral("/")); });
+    connect(action(QStringLiteral("acnOnlineSupport")), &QAction::triggered, this,
+            [this] { openUrl(Settings().FWebServiceHost + QStringLiteral("/Support/")); });
+    connect(action(QStringLiteral("acnContactUs")), &QAction::triggered, this,
+            [this] { openUrl(QStringLiteral("mailto:support@kalvor.example.com")); });
+    connect(action(QStringLiteral("acnHelpFile")), &QAction::triggered, this, [this] {
+        const QString help = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Kalvor2014.chm"));
+        if (QFileInfo::exists(help))
+            openUrl(QUrl::fromLocalFile(help).toString());
+        else
+            m_ui.showMessage(DatabaseUi::MessageKind::Information, MissingResourceMessage(help));
     });
+}
+
+void TfrmKalvorMain::createRibbon()
+{
+    m_ribbon->addQuickAccessAction(action(QStringLiteral("acnSettings")));
+    m_ribbon->addQuickAccessAction(action(QStringLiteral("acnDatabaseManage")));
+    m_ribbon->setHelpAction(action(QStringLiteral("acnHelpFile")));
+    connect(m_ribbon->applicationButton(), &QToolButton::clicked, this, [this] { showBackstage(true); });
+
+    // The "Modules" drop-down of every page tab shows the active module.
+    const auto modulesGroup = [this](RibbonTab *tab) {
+        auto *modules = new QAction(KalvorIcon(QStringLiteral("modules")), QStringLiteral("Modules"), this);
+        auto *menu = new QMenu(this);
+        menu->addAction(action(QStringLiteral("acnModuleHome")));
+        menu->addAction(action(QStringLiteral("acnModuleCollection")));
+        menu->addAction(action(QStringLiteral("acnModuleStatistics")));
+        modules->setMenu(menu);
+        modules->setObjectName(QStringLiteral("acnModules"));
+        tab->addGroup(QStringLiteral("Modules"))->addLargeButton(modules);
+    };
+    const auto later = [this](const QString &caption, const QString &icon) {
+        auto *a = new QAction(KalvorIcon(icon), caption, this);
+        a->setEnabled(false);
+        return a;
+    };
+
+    RibbonTab *home = m_ribbon->addTab(QStringLiteral("&Home"));
+    modulesGroup(home);
+    RibbonGroup *support = home->addGroup(QStringLiteral("Support"));
+    support->addLargeButton(action(QStringLiteral("acnHelpFile")));
+    support->addLargeButton(action(QStringLiteral("acnOnlineSupport")));
+    RibbonGroup *about = home->addGroup(QStringLiteral("About"));
+    about->addLargeButton(action(QStringLiteral("acnAbout")));
+    about->addLargeButton(action(QStringLiteral("acnHomepage")));
+    home->addGroup(QStringLiteral("Exit"))->addLargeButton(action(QStringLiteral("acnExit")));
+    m_moduleTabs.insert(ModuleHome, home);
+
+    RibbonTab *collection = m_ribbon->addTab(QStringLiteral("&Collection"));
+    modulesGroup(collection);
+    RibbonGroup *edit = collection->addGroup(QStringLiteral("Edit"));
+    edit->addLargeButton(later(QStringLiteral("Add Banknotes Automatically"), QStringLiteral("add-web")));
+    edit->addLargeButton(later(QStringLiteral("Add Banknotes Manually"), QStringLiteral("add")));
+    edit->addSmallColumn({later(QStringLiteral("Edit Banknotes"), QStringLiteral("edit")),
+                          later(QStringLiteral("Delete Banknotes"), QStringLiteral("delete"))});
+    RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
+    printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
+    RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
+    filter->addLargeButton(later(QStringLiteral("Advanced Filter"), QStringLiteral("filter")));
+    filter->addSmallColumn({later(QStringLiteral("Clear Filter"), QStringLiteral("clear-filter")),
+                            later(QStringLiteral("Filter Builder"), QStringLiteral("filter")),
+                            later(QStringLiteral("Advanced Sort"), QStringLiteral("sort"))});
+    RibbonGroup *view = collection->addGroup(QStringLiteral("View"));
+    view->addSmallColumn({later(QStringLiteral("Detail"), QStringLiteral("view-detail")),
+                          later(QStringLiteral("Detail and Image"), QStringLiteral("view-image")),
+                          later(QStringLiteral("Card Detail"), QStringLiteral("card-detail"))});
+    view->addSmallColumn({later(QStringLiteral("Card Image"), QStringLiteral("card-image")),
+                          later(QStringLiteral("Picture Size"), QStringLiteral("picture-size")),
+                          later(QStringLiteral("Print Current View"), QStringLiteral("print"))});
+    view->addLargeButton(later(QStringLiteral("Export View"), QStringLiteral("export")));
+    collection->addGroup(QStringLiteral("Customization"))
+        ->addLargeButton(later(QStringLiteral("Column Customization"), QStringLiteral("customize")));
+    RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
+    colnect->addLargeButton(later(QStringLiteral("Go to Colnect"), QStringLiteral("colnect")));
+    colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
+    collection->addGroup(QStringLiteral("Online Search"))->addLargeButton(later(QStringLiteral("Auctions"), QStringLiteral("search")));
+    m_moduleTabs.insert(ModuleCollection, collection);
+
+    RibbonTab *statistics = m_ribbon->addTab(QStringLiteral("&Statistics"));
+    modulesGroup(statistics);
+    RibbonGroup *charts = statistics->addGroup(QStringLiteral("View"));
+    charts->addLargeButton(later(QStringLiteral("Bar"), QStringLiteral("chart-bar")));
+    charts->addLargeButton(later(QStringLiteral("Column"), QStringLiteral("chart-column")));
+    charts->addLargeButton(later(QStringLiteral("Line"), QStringLiteral("chart-line")));
+    charts->addLargeButton(later(QStringLiteral("Pie"), QStringLiteral("chart-pie")));
+    RibbonGroup *search = statistics->addGroup(QStringLiteral("Search"));
+    search->addLargeButton(later(QStringLiteral("Advanced Filter"), QStringLiteral("filter")));
+    search->addLargeButton(later(QStringLiteral("Clear Filter"), QStringLiteral("clear-filter")));
+    m_moduleTabs.insert(ModuleStatistics, statistics);
+
+    m_dataTab = m_ribbon->addTab(QStringLiteral("&Data"));
+    RibbonGroup *lookup = m_dataTab->addGroup(QStringLiteral("Lookup Data"));
+    lookup->addLargeButton(action(QStringLiteral("acnDataCountry")));
+    lookup->addLargeButton(action(QStringLiteral("acnDataKeywords")));
+    lookup->addLargeButton(action(QStringLiteral("acnDataStatus")));
+    lookup->addSmallColumn({action(QStringLiteral("acnDataQuantites")), action(QStringLiteral("acnDataPeople")),
+                            action(QStringLiteral("acnDefaultValues"))});
+    auto *exportData = later(QStringLiteral("Export Data"), QStringLiteral("export"));
+    m_dataTab->addGroup(QStringLiteral("Export"))->addLargeButton(exportData);
+    RibbonGroup *database = m_dataTab->addGroup(QStringLiteral("Database"));
+    auto *chooser = new QWidget;
+    auto *chooserLayout = new QVBoxLayout(chooser);
+    chooserLayout->setContentsMargins(2, 4, 2, 0);
+    chooserLayout->addWidget(new QLabel(QStringLiteral("Change Database:")));
+    auto *currentRow = new QHBoxLayout;
+    currentRow->addWidget(new QLabel(QStringLiteral("Current:")));
+    cbDatabaseList = new QComboBox;
+    cbDatabaseList->setMinimumWidth(320);
+    cbDatabaseList->setObjectName(QStringLiteral("cbDatabaseList"));
+    currentRow->addWidget(cbDatabaseList, 1);
+    chooserLayout->addLayout(currentRow);
+    chooserLayout->addStretch();
+    database->addWidget(chooser);
+    database->addLargeButton(action(QStringLiteral("acnDatabaseManage")));
+    connect(cbDatabaseList, &QComboBox::activated, this, [this] { onDatabaseChosen(cbDatabaseList); });
+}
+
+QWidget *TfrmKalvorMain::createBackstage()
+{
+    auto *backstage = new QWidget(m_body);
+    backstage->setObjectName(QStringLiteral("Backstage"));
+    backstage->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QHBoxLayout(backstage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *menu = new QWidget(backstage);
+    menu->setObjectName(QStringLiteral("BackstageMenu"));
+    menu->setAttribute(Qt::WA_StyledBackground);
+    menu->setFixedWidth(170);
+    auto *menuLayout = new QVBoxLayout(menu);
+    menuLayout->setContentsMargins(0, 8, 0, 8);
+    menuLayout->setSpacing(0);
+    auto *sheets = new QStackedWidget(backstage);
+    auto *group = new QButtonGroup(backstage);
+    const auto addSheet = [&](const QString &caption, QWidget *sheet) {
+        auto *button = new QToolButton(menu);
+        button->setText(caption);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group->addButton(button, sheets->count());
+        menuLayout->addWidget(button);
+        sheets->addWidget(sheet);
+        if (sheets->count() == 1)
+            button->setChecked(true);
+    };
+    auto *back = new QToolButton(menu);
+    back->setText(QStringLiteral("\u2190  Back"));
+    back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(back, &QToolButton::clicked, this, [this] { showBackstage(false); });
+    menuLayout->addWidget(back);
+    connect(group, &QButtonGroup::idClicked, sheets, &QStackedWidget::setCurrentIndex);
+
+    const auto bigButton = [&](QWidget *parent, QAction *a) {
+        auto *button = new QToolButton(parent);
+        button->setDefaultAction(a);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(40, 40));
+        button->setMinimumSize(110, 80);
+        connect(a, &QAction::triggered, this, [this] { showBackstage(false); });
+        return button;
+    };
+
+    auto *databaseSheet = new QWidget;
+    auto *dbLayout = new QVBoxLayout(databaseSheet);
+    dbLayout->setContentsMargins(30, 24, 30, 24);
+    auto *dbHeading = new QLabel(QStringLiteral("Database"));
+    dbHeading->setObjectName(QStringLiteral("BackstageHeading"));
+    dbLayout->addWidget(dbHeading);
+    auto *dbButtons = new QHBoxLayout;
+    for (const char *name : {"acnDatabaseManage", "acnDatabaseBackup", "acnDatabaseRestore"})
+        dbButtons->addWidget(bigButton(databaseSheet, action(QLatin1String(name))));
+    dbButtons->addStretch();
+    dbLayout->addLayout(dbButtons);
+    dbLayout->addSpacing(18);
+    auto *changeHeading = new QLabel(QStringLiteral("Change Database"));
+    changeHeading->setObjectName(QStringLiteral("BackstageHeading"));
+    dbLayout->addWidget(changeHeading);
+    dbLayout->addWidget(new QLabel(QStringLiteral("Available Databases:")));
+    auto *changeRow = new QHBoxLayout;
+    cbEditDatabaseList = new QComboBox;
+    cbEditDatabaseList->setObjectName(QStringLiteral("cbEditDatabaseList"));
+    cbEditDatabaseList->setMinimumWidth(460);
+    changeRow->addWidget(cbEditDatabaseList);
+    auto *open = new QToolButton;
+    open->setText(QStringLiteral("Open"));
+    open->setIcon(KalvorIcon(QStringLiteral("open")));
+    open->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    changeRow->addWidget(open);
+    changeRow->addStretch();
+    dbLayout->addLayout(changeRow);
+    dbLayout->addStretch();
+    connect(open, &QToolButton::clicked, this, [this] {
+        showBackstage(false);
+        onDatabaseChosen(cbEditDatabaseList);
+    });
+    addSheet(QStringLiteral("Database"), databaseSheet);
+
+    auto *helpSheet = new QWidget;
+    auto *helpLayout = new QVBoxLayout(helpSheet);
+    helpLayout->setContentsMargins(30, 24, 30, 24);
+    auto *helpHeading = new QLabel(QStringLiteral("Help"));
+    helpHeading->setObjectName(QStringLiteral("BackstageHeading"));
+    helpLayout->addWidget(helpHeading);
+    auto *helpButtons = new QHBoxLayout;
+    for (const char *name : {"acnHelpFile", "acnOnlineSupport", "acnContactUs", "acnHomepage"})
+        helpButtons->addWidget(bigButton(helpSheet, action(QLatin1String(name))));
+    helpButtons->addStretch();
+    helpLayout->addLayout(helpButtons);
+    helpLayout->addSpacing(18);
+    auto *aboutTitle = new QLabel(ProductTitle);
+    aboutTitle->setObjectName(QStringLiteral("BackstageHeading"));
+    helpLayout->addWidget(aboutTitle);
+    helpLayout->addWidget(new QLabel(Settings().FAppVersionShow));
+    helpLayout->addWidget(new QLabel(QStringLiteral("Kalvor ") + Settings().FAppVersionShow));
+    helpLayout->addStretch();
+    addSheet(QStringLiteral("Help"), helpSheet);
+
+    menuLayout->addStretch();
+    layout->addWidget(menu);
+    layout->addWidget(sheets, 1);
+    return backstage;
+}
+
+void TfrmKalvorMain::showBackstage(bool show)
+{
+    m_body->setCurrentIndex(show ? 1 : 0);
+}
+
+void TfrmKalvorMain::PlaceWindow()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
+    const QSize desktop = screen ? screen->availableVirtualGeometry().size() : screenSize;
+    const TSettings &s = Settings();
+    const WindowPlacement stored{s.FAppPositionMaximized, s.FAppPositionLeft, s.FAppPositionTop, s.FAppPositionHeight,
+                                 s.FAppPositionWidth};
+    const MainWindowGeometry placed = PlaceMainWindow(screenSize, desktop, stored);
+    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
+    resize(placed.geometry.size());
+    move(origin + placed.geometry.topLeft());
+    if (placed.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmKalvorMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    const int start = Settings().FStartHomeModule ? ModuleHome : qBound(0, Settings().FStartModule, 2);
+    activateModule(start);
+    if (m_navBar->currentGroup() == start)
+        onModuleChanged(start);
+    QTimer::singleShot(1, this, [this] {
+        cbDatabaseList->setToolTip(cbDatabaseList->currentText());
+        if (Settings().FFirstRun)
+            showWelcome();
+    });
+}
+
+int TfrmKalvorMain::activeModule() const
+{
+    return m_navBar->currentGroup();
+}
+
+void TfrmKalvorMain::activateModule(int module)
+{
+    m_navBar->setCurrentGroup(module);
+}
+
+void TfrmKalvorMain::onModuleChanged(int module)
+{
+    TQorTDIChildForm *form = m_pages.value(module);
+    if (!form) {
+        switch (module) {
+        case ModuleHome: form = new TfrmKalvorHome(m_dataModule); break;
+        case ModuleCollection: form = new TfrmKalvorCollection(m_dataModule); break;
+        default: form = new TfrmKalvorStatistics(m_dataModule); break;
+        }
+        form->FHost = this;
+        form->FNavBar = m_navBar;
+        m_pages.insert(module, form);
+    }
+    OpenFormInTab(form);
+    form->FormActivate(false);
+
+    const QString names[] = {QStringLiteral("acnModuleHome"), QStringLiteral("acnModuleCollection"), QStringLiteral("acnModuleStatistics")};
+    for (int i = 0; i < 3; ++i) {
+        action(names[i])->setCheckable(true);
+        action(names[i])->setChecked(i == module);
+    }
+    for (QAction *modules : findChildren<QAction *>(QStringLiteral("acnModules"))) {
+        modules->setText(action(names[module])->text());
+        modules->setIcon(action(names[module])->icon());
+    }
+
+    // The page's panel goes into its navigation group.
+    QWidget *container = m_navBar->groupContainer(module);
+    if (form->FNavBarControl && form->FNavBarControl->parentWidget() != container) {
+        form->FNavBarControl->setParent(container);
+        auto *layout = static_cast<QVBoxLayout *>(container->layout());
+        layout->insertWidget(0, form->FNavBarControl, 1);
+        form->FNavBarControl->show();
+    }
+    if (FRibbonChange) {
+        for (auto it = m_moduleTabs.cbegin(); it != m_moduleTabs.cend(); ++it)
+            m_ribbon->setTabVisible(it.value(), it.key() == module);
+        m_ribbon->setCurrentTab(m_moduleTabs.value(module));
+    }
+}
+
+void TfrmKalvorMain::OpenFormInTab(TQorTDIChildForm *form)
+{
+    if (pcForms->indexOf(form) < 0) {
+        form->setWindowFlags(Qt::Widget);
+        pcForms->addWidget(form);
+    }
+    form->FIsDocked = true;
+    pcForms->setCurrentWidget(form);
+    form->show();
+}
+
+void TfrmKalvorMain::HandleMinimize(TQorTDIChildForm *form)
+{
+    form->hide();
+    form->FIsDocked = false;
+    form->FMinimizedParent = m_navBar->addItem(m_navBar->currentGroup(), form->caption(), windowIcon());
+}
+
+void TfrmKalvorMain::HandleMaximize(TQorTDIChildForm *form)
+{
+    if (form->FMinimizedParent) {
+        m_navBar->removeItem(form->FMinimizedParent);
+        form->FMinimizedParent = nullptr;
+    }
+}
+
+void TfrmKalvorMain::MaximizeFormFromNavBar(QToolButton *item)
+{
+    for (TQorTDIChildForm *form : std::as_const(m_pages)) {
+        if (form->FMinimizedParent == item) {
+            form->ActivateEx();
+            return;
+        }
+    }
+}
+
+void TfrmKalvorMain::SetTabCaption(TQorTDIChildForm *form, const QString &caption)
+{
+    if (!caption.trimmed().isEmpty())
+        form->setWindowTitle(caption);
+}
+
+bool TfrmKalvorMain::Downloading(bool showMessage)
+{
+    // The catalogue download arrives with its own work; until then nothing
+    // ever runs in the background that a file switch could disturb.
+    const bool downloading = false;
+    if (downloading && showMessage)
+        m_ui.showMessage(DatabaseUi::MessageKind::Warning,
+                         QStringLiteral("You cannot manage the database while downloading banknote information."));
+    return downloading;
+}
+
+void TfrmKalvorMain::FillDatabaseLists()
+{
+    const QVector<KnownDatabases::Entry> entries = KnownDatabases(Settings().FIniDatabaseUserSettings).FillDatabaseList();
+    for (QComboBox *box : {cbDatabaseList, cbEditDatabaseList}) {
+        if (!box)
+            continue;
+        const QSignalBlocker blocker(box);
+        box->clear();
+        for (const KnownDatabases::Entry &e : entries)
+            box->addItem(e.caption, e.path); // the path travels as item data, never parsed from the caption
+        box->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    }
+    if (cbDatabaseList)
+        cbDatabaseList->setToolTip(cbDatabaseList->currentText());
+}
+
+bool TfrmKalvorMain::SwitchDatabase(const QString &path)
+{
+    if (Downloading(true))
+        return false;
+    FRibbonChange = false;
+    const bool opened = OpenDatabase(m_dataModule, path.trimmed(), m_ui);
+    FRibbonChange = true;
+    FillDatabaseLists();
+    if (opened)
+        DatabaseChanged();
+    return opened;
+}
+
+void TfrmKalvorMain::onDatabaseChosen(QComboBox *box)
+{
+    const QString path = box->currentData().toString();
+    if (path.isEmpty())
+        return;
+    if (Downloading(true)) {
+        FillDatabaseLists(); // the choice is put back
+        return;
+    }
+    SwitchDatabase(path);
+}
+
+void TfrmKalvorMain::DatabaseChanged()
+{
+    if (TQorTDIChildForm *form = m_pages.value(activeModule()))
+        form->FormActivate(true);
+    FillDatabaseLists();
+    emit lookupDataChanged();
+}
+
+void TfrmKalvorMain::DatabaseAfterBackup()
+{
+    if (activeModule() == ModuleHome)
+        if (TQorTDIChildForm *form = m_pages.value(ModuleHome))
+            form->FormActivate(true);
+}
+
+void TfrmKalvorMain::updateStatusLabel()
+{
+    labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + m_dataModule.FDatabaseName);
+}
+
+void TfrmKalvorMain::closeEvent(QCloseEvent *event)
+{
+    if (!FForceClose && Settings().FConformationCloseApplication
+        && !m_ui.confirm(QStringLiteral("Are you sure that you want to close") + QLatin1Char(' ') + ProductTitle + QLatin1Char('?'))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfrmKalvorMain::saveSettings()
+{
+    const QRect normal = normalGeometry();
+    const WindowPlacement placement{isMaximized(), normal.left(), normal.top(), normal.height(), normal.width()};
+    Settings().save(placement, activeModule() < 0 ? 1 : activeModule());
+}
+
+void TfrmKalvorMain::openUrl(const QString &url)
+{
+    const QUrl target(url);
+    // Only web and mail addresses go to the desktop; nothing reaches a shell.
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
+        || scheme == QLatin1String("file"))
+        QDesktopServices::openUrl(target);
+}
+
+void TfrmKalvorMain::showAbout()
+{
+    TfrmKalvorDlgAbout dialog(this);
+    dialog.exec();
+}
+
+void TfrmKalvorMain::showWelcome()
+{
+    TfrmKalvorDlgFirstStart dialog(this);
+    connect(&dialog, &TfrmKalvorDlgFirstStart::helpRequested, action(QStringLiteral("acnHelpFile")), &QAction::trigger);
+    dialog.exec();
 }

@@ -1,16 +1,97 @@
 #pragma once
 
+#include "app/QorTDI.h"
+
+#include <QHash>
 #include <QMainWindow>
 
+class NavigationPane;
+class QAction;
+class QComboBox;
 class QLabel;
+class QStackedWidget;
+class QToolButton;
+class RibbonBar;
+class RibbonTab;
+class DatabaseUi;
 class TDMKalvor;
 
-class TfrmKalvorMain : public QMainWindow
+// The main window: ribbon, navigation pane, the pages (Home, Collection,
+// Statistics), the known-files drop-downs and the status line.
+class TfrmKalvorMain : public QMainWindow, public IQorTDIHost
 {
     Q_OBJECT
 public:
-    explicit TfrmKalvorMain(TDMKalvor *dataModule, QWidget *parent = nullptr);
+    enum Module { ModuleHome = 0, ModuleCollection = 1, ModuleStatistics = 2 };
+
+    TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *parent = nullptr);
+    ~TfrmKalvorMain() override;
+
+    // Places the window on the given screen from the stored settings.
+    void PlaceWindow();
+
+    // IQorTDIHost
+    void HandleMinimize(TQorTDIChildForm *form) override;
+    void HandleMaximize(TQorTDIChildForm *form) override;
+    void OpenFormInTab(TQorTDIChildForm *form) override;
+    void SetTabCaption(TQorTDIChildForm *form, const QString &caption) override;
+    void MaximizeFormFromNavBar(QToolButton *item);
+
+    // While a catalogue download runs, database actions are refused.
+    bool Downloading(bool showMessage);
+    // Opens another known file; false when refused or when it failed.
+    bool SwitchDatabase(const QString &path);
+    // After a file switch or restore: reload the active page and the lists.
+    void DatabaseChanged();
+    void DatabaseAfterBackup();
+    void FillDatabaseLists();
+
+    int activeModule() const;
+    void activateModule(int module);
+    TQorTDIChildForm *page(int module) const { return m_pages.value(module); }
+    QComboBox *databaseList() const { return cbDatabaseList; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    RibbonBar *ribbon() const { return m_ribbon; }
+
+    bool FForceClose = false;
+    bool FRibbonChange = true;
+    bool FbDatabaseManage = false;
+
+signals:
+    // The lookup lists of the open file changed (another file, a restore).
+    void lookupDataChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *labCurrentDatabase;
+    QAction *makeAction(const QString &name, const QString &caption, const QString &icon, const QKeySequence &shortcut = {});
+    void createActions();
+    void createRibbon();
+    QWidget *createBackstage();
+    void showBackstage(bool show);
+    void onModuleChanged(int module);
+    void onDatabaseChosen(QComboBox *box);
+    void saveSettings();
+    void openUrl(const QString &url);
+    void showAbout();
+    void showWelcome();
+    void updateStatusLabel();
+
+    TDMKalvor &m_dataModule;
+    DatabaseUi &m_ui;
+    RibbonBar *m_ribbon = nullptr;
+    QHash<int, RibbonTab *> m_moduleTabs;
+    RibbonTab *m_dataTab = nullptr;
+    NavigationPane *m_navBar = nullptr;
+    QStackedWidget *m_body = nullptr;   // the normal view and the backstage view
+    QStackedWidget *pcForms = nullptr;  // the pages
+    QHash<int, TQorTDIChildForm *> m_pages;
+    QHash<QString, QAction *> m_actions;
+    QComboBox *cbDatabaseList = nullptr;
+    QComboBox *cbEditDatabaseList = nullptr;
+    QLabel *labCurrentDatabase = nullptr;
+    QToolButton *m_modulesButton = nullptr;
+    bool m_shownOnce = false;
 };

@@ -1,0 +1,83 @@
+#include "app/KalvorLook.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+struct Scheme
+{
+    const char *window;
+    const char *ribbon;
+    const char *ribbonTop;
+    const char *accent;
+    const char *text;
+    const char *pane;
+    const char *caption;
+};
+
+const Scheme Schemes[] = {
+    {"#eef3fa", "#f3f7fc", "#d5e3f3", "#2f6fb8", "#1e2b3a", "#e3edf8", "#5a6f88"},
+    {"#f0f1f3", "#f7f8f9", "#dfe2e7", "#5d6b7e", "#202428", "#e8eaed", "#6b7280"},
+    {"#3a3d42", "#4a4e55", "#2b2d31", "#e0a030", "#f0f0f0", "#43474d", "#c8c8c8"},
+};
+
+} // namespace
+
+QString ColorSchemeName(int colorScheme)
+{
+    switch (colorScheme) {
+    case 2: return QStringLiteral("Office2010Silver");
+    case 3: return QStringLiteral("Office2010Black");
+    default: return QStringLiteral("Office2010Blue");
+    }
+}
+
+void ApplyKalvorLook(int colorScheme)
+{
+    const Scheme &s = Schemes[(colorScheme >= 1 && colorScheme <= 3) ? colorScheme - 1 : 0];
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = QApplication::style()->standardPalette();
+    const bool dark = colorScheme == 3;
+    palette.setColor(QPalette::Window, QColor(QLatin1String(s.window)));
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(s.text)));
+    palette.setColor(QPalette::ButtonText, QColor(QLatin1String(s.text)));
+    palette.setColor(QPalette::Button, QColor(QLatin1String(s.ribbon)));
+    palette.setColor(QPalette::Highlight, QColor(QLatin1String(s.accent)));
+    if (dark) {
+        palette.setColor(QPalette::Base, QColor(0x2f, 0x31, 0x35));
+        palette.setColor(QPalette::AlternateBase, QColor(0x38, 0x3a, 0x3f));
+        palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        palette.setColor(QPalette::HighlightedText, Qt::black);
+    }
+    QApplication::setPalette(palette);
+
+    const QString sheet = QStringLiteral(
+        "#RibbonBar { background: %2; border-bottom: 1px solid %7; }"
+        "#RibbonPages { background: %2; }"
+        "#RibbonTabButton { padding: 3px 12px; border: 1px solid transparent; color: %5; }"
+        "#RibbonTabButton:checked { background: %2; border: 1px solid %7; border-bottom-color: %2; }"
+        "#RibbonApplicationButton { background: %4; color: white; font-weight: bold; padding: 3px 16px; border: none; }"
+        "#RibbonGroupCaption { color: %7; font-size: 8pt; }"
+        "#RibbonSeparator { color: %3; }"
+        "RibbonBar QToolButton:hover, #NavigationPane QToolButton:hover { background: %3; border: 1px solid %7; border-radius: 2px; }"
+        "#NavigationPane { background: %6; border-right: 1px solid %3; }"
+        "#NavigationHeader { background: %3; color: %5; font-weight: bold; font-size: 11pt; padding: 6px 8px; }"
+        "#NavigationGroupButton { text-align: left; padding: 4px 8px; border-top: 1px solid %3; color: %5; font-weight: bold; }"
+        "#NavigationGroupButton:checked { background: %3; }"
+        "#NavigationText { color: %7; }"
+        "#PageBackground { background: %1; }"
+        "#PageHeading { font-size: 20pt; color: %5; }"
+        "#PageSubheading { font-size: 11pt; color: %4; }"
+        "#PageText { color: %7; font-size: 10pt; }"
+        "#Backstage { background: %1; }"
+        "#BackstageMenu { background: %4; }"
+        "#BackstageMenu QToolButton { color: white; padding: 8px 18px; text-align: left; border: none; }"
+        "#BackstageMenu QToolButton:checked { background: %1; color: %5; }"
+        "#BackstageHeading { font-size: 15pt; color: %5; }")
+        .arg(QLatin1String(s.window), QLatin1String(s.ribbon), QLatin1String(s.ribbonTop), QLatin1String(s.accent),
+             QLatin1String(s.text), QLatin1String(s.pane), QLatin1String(s.caption));
+    qApp->setStyleSheet(sheet);
+}
