@@ -6,6 +6,7 @@
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "lists/DataModuleKalvorList.h"
 #include "platform/firebird/FbEnvironment.h"
 
 #include <QApplication>
@@ -93,7 +94,11 @@ int main(int argc, char *argv[])
         // comes up without a connection.
     }
 
+    TDMKalvorList lists(dataModule);
+    if (dataModule.isConnected())
+        lists.SetDataSetApplicationStart();
     TfrmKalvorMain mainWindow(dataModule, ui);
+    mainWindow.setListModule(&lists);
     ui.setParent(&mainWindow);
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&](const QStringList &arguments) {
         if (mainWindow.isMinimized())

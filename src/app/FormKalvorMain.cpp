@@ -9,6 +9,12 @@
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "lists/DataModuleKalvorList.h"
+#include "lists/FormKalvorListCountry.h"
+#include "lists/FormKalvorListKeywords.h"
+#include "lists/FormKalvorListPeople.h"
+#include "lists/FormKalvorListQuantity.h"
+#include "lists/FormKalvorListStatus.h"
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
 
@@ -123,11 +129,15 @@ void TfrmKalvorMain::createActions()
     makeAction(QStringLiteral("acnHomepage"), QStringLiteral("Homepage"), QStringLiteral("homepage"));
     makeAction(QStringLiteral("acnAbout"), QStringLiteral("About"), QStringLiteral("about"));
 
-    // The dialogs behind these arrive with later work; the buttons are in
-    // place and disabled until then.
+    // The dialogs behind these arrive with later work, or need the lookup
+    // lists; the buttons are in place and disabled until then.
     for (const char *name : {"acnSettings", "acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites",
                              "acnDataPeople", "acnDefaultValues"})
         m_actions.value(QLatin1String(name))->setEnabled(false);
+    for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"}) {
+        const QString actionName = QLatin1String(name);
+        connect(action(actionName), &QAction::triggered, this, [this, actionName] { openListDialog(actionName); });
+    }
 
     for (QAction *a : m_actions)
         addAction(a); // shortcuts work wherever the focus is
@@ -367,6 +377,43 @@ void TfrmKalvorMain::showBackstage(bool show)
     m_body->setCurrentIndex(show ? 1 : 0);
 }
 
+void TfrmKalvorMain::setListModule(TDMKalvorList *lists)
+{
+    m_lists = lists;
+    for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"})
+        action(QLatin1String(name))->setEnabled(lists != nullptr);
+}
+
+void TfrmKalvorMain::openListDialog(const QString &name)
+{
+    if (!m_lists)
+        return;
+    if (!m_dataModule.isConnected()) {
+        m_ui.showMessage(DatabaseUi::MessageKind::Information, QStringLiteral("No database is open."));
+        return;
+    }
+    TQorTDIChildForm *active = m_pages.value(activeModule());
+    if (name == QLatin1String("acnDataCountry")) {
+        TfrmKalvorListCountry dialog(m_dataModule, *m_lists, this);
+        if (dialog.exec() == QDialog::Accepted && dialog.bRename && active)
+            active->FormActivate(true);
+    } else if (name == QLatin1String("acnDataKeywords")) {
+        TfrmKalvorListKeywords dialog(m_dataModule, *m_lists, this);
+        if (dialog.exec() == QDialog::Accepted && active)
+            active->FormActivate(true);
+    } else if (name == QLatin1String("acnDataStatus")) {
+        TfrmKalvorListStatus dialog(m_dataModule, this);
+        if (dialog.exec() == QDialog::Accepted)
+            emit lookupDataChanged();
+    } else if (name == QLatin1String("acnDataQuantites")) {
+        TfrmKalvorListQuantity dialog(m_dataModule, this);
+        dialog.exec();
+    } else if (name == QLatin1String("acnDataPeople")) {
+        TfrmKalvorListPeople dialog(m_dataModule, *m_lists, this);
+        dialog.exec();
+    }
+}
+
 void TfrmKalvorMain::PlaceWindow()
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -562,7 +609,8 @@ void TfrmKalvorMain::DatabaseAfterBackup()
 
 void TfrmKalvorMain::updateStatusLabel()
 {
-    labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + m_dataModule.FDatabaseName);
+    // A file that failed to open is not the current one.
+    labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + (m_dataModule.isConnected() ? m_dataModule.FDatabaseName : QString()));
 }
 
 void TfrmKalvorMain::closeEvent(QCloseEvent *event)

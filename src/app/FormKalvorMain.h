@@ -15,6 +15,7 @@ class RibbonBar;
 class RibbonTab;
 class DatabaseUi;
 class TDMKalvor;
+class TDMKalvorList;
 
 // The main window: ribbon, navigation pane, the pages (Home, Collection,
 // Statistics), the known-files drop-downs and the status line.
@@ -26,6 +27,9 @@ public:
 
     TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *parent = nullptr);
     ~TfrmKalvorMain() override;
+
+    // The lookup lists; the "Data" tab's list dialogs work once they are set.
+    void setListModule(TDMKalvorList *lists);
 
     // Places the window on the given screen from the stored settings.
     void PlaceWindow();
@@ -78,8 +82,10 @@ private:
     void showAbout();
     void showWelcome();
     void updateStatusLabel();
+    void openListDialog(const QString &name);
 
     TDMKalvor &m_dataModule;
+    TDMKalvorList *m_lists = nullptr;
     DatabaseUi &m_ui;
     RibbonBar *m_ribbon = nullptr;
     QHash<int, RibbonTab *> m_moduleTabs;
