@@ -1,5 +1,7 @@
 #include "app/FormKalvorMain.h"
 
+#include "app/FormKalvorDatabaseBackupRestore.h"
+#include "app/FormKalvorDatabaseManage.h"
 #include "app/FormKalvorDlgAbout.h"
 #include "app/FormKalvorPlaceholderPage.h"
 #include "app/KalvorIcons.h"
@@ -143,6 +145,34 @@ void TfrmKalvorMain::createActions()
         addAction(a); // shortcuts work wherever the focus is
 
     connect(action(QStringLiteral("acnExit")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("acnDatabaseManage")), &QAction::triggered, this, [this] {
+        if (Downloading(true))
+            return;
+        FbDatabaseManage = true;
+        TfrmKalvorDatabaseManage dialog(m_dataModule, m_ui, this);
+        dialog.exec();
+        FbDatabaseManage = false;
+        if (dialog.bDatabaseChange || dialog.bDatabaseRestore)
+            DatabaseChanged();
+        else if (dialog.bDatabaseBackup)
+            DatabaseAfterBackup();
+        else if (dialog.bDatabaseListChange)
+            FillDatabaseLists();
+    });
+    connect(action(QStringLiteral("acnDatabaseBackup")), &QAction::triggered, this, [this] {
+        if (Downloading(true) || !m_dataModule.isConnected())
+            return;
+        TfrmKalvorDatabaseBackupRestore dialog(m_dataModule, m_ui, TfrmKalvorDatabaseBackupRestore::FormBackup, this);
+        if (dialog.exec() == QDialog::Accepted)
+            DatabaseAfterBackup();
+    });
+    connect(action(QStringLiteral("acnDatabaseRestore")), &QAction::triggered, this, [this] {
+        if (Downloading(true) || !m_dataModule.isConnected())
+            return;
+        TfrmKalvorDatabaseBackupRestore dialog(m_dataModule, m_ui, TfrmKalvorDatabaseBackupRestore::FormRestore, this);
+        if (dialog.exec() == QDialog::Accepted)
+            DatabaseChanged();
+    });
     connect(action(QStringLiteral("acnModuleHome")), &QAction::triggered, this, [this] { activateModule(ModuleHome); });
     connect(action(QStringLiteral("acnModuleCollection")), &QAction::triggered, this, [this] { activateModule(ModuleCollection); });
     connect(action(QStringLiteral("acnModuleStatistics")), &QAction::triggered, this, [this] { activateModule(ModuleStatistics); });

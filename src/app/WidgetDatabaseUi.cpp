@@ -1,13 +1,15 @@
 #include "app/WidgetDatabaseUi.h"
 
+#include "app/FormKalvorDlgDatabaseNotExists.h"
+#include "app/FormKalvorDlgLoading.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProgressDialog>
-#include <QPushButton>
 
 namespace {
 const QString DatabaseFilter = QStringLiteral("Kalvor Database (*.fdb)");
+const QString BackupFilter = QStringLiteral("Kalvor Backup (*.fbk)");
 }
 
 WidgetDatabaseUi::WidgetDatabaseUi(QWidget *parent)
@@ -15,14 +17,25 @@ WidgetDatabaseUi::WidgetDatabaseUi(QWidget *parent)
 {
 }
 
+// Questions asked while a dialog such as Manage Database is open belong over
+// that dialog, not behind it over the main window.
+QWidget *WidgetDatabaseUi::owner() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == static_cast<QWidget *>(m_busy) || modal == static_cast<QWidget *>(m_progress))
+        return m_parent;
+    return modal;
+}
+
 WidgetDatabaseUi::~WidgetDatabaseUi()
 {
-    delete m_progress;
+    busyEnd();
+    progressEnd();
 }
 
 void WidgetDatabaseUi::showMessage(MessageKind kind, const QString &text)
 {
-    QMessageBox box(m_parent);
+    QMessageBox box(owner());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setWindowTitle(QStringLiteral("Kalvor 2014"));
@@ -33,68 +46,79 @@ void WidgetDatabaseUi::showMessage(MessageKind kind, const QString &text)
 
 bool WidgetDatabaseUi::confirm(const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No, owner());
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
 DatabaseUi::MissingFileChoice WidgetDatabaseUi::askMissingFile(const QString &fileName, const QString &folder)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(QStringLiteral("Database doesn't exists"));
-    box.setTextFormat(Qt::PlainText);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Database: ") + fileName + QStringLiteral("\nPath: ") + folder);
-    QPushButton *search = box.addButton(QStringLiteral("Search"), QMessageBox::AcceptRole);
-    QPushButton *remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    if (box.clickedButton() == search)
+    TfrmKalvorDlgDatabaseNotExists dialog(fileName, folder, owner());
+    dialog.exec();
+    switch (dialog.FiType) {
+    case TfrmKalvorDlgDatabaseNotExists::TypeSearch:
         return MissingFileChoice::Search;
-    if (box.clickedButton() == remove)
+    case TfrmKalvorDlgDatabaseNotExists::TypeRemove:
         return MissingFileChoice::Remove;
-    return MissingFileChoice::Cancel;
+    default:
+        return MissingFileChoice::Cancel;
+    }
 }
 
 QString WidgetDatabaseUi::chooseExistingFile(const QString &initialFolder)
 {
-    return QFileDialog::getOpenFileName(m_parent, QStringLiteral("Open Database"), initialFolder, DatabaseFilter);
+    return QFileDialog::getOpenFileName(owner(), QStringLiteral("Open Database"), initialFolder, DatabaseFilter);
 }
 
 QString WidgetDatabaseUi::chooseNewFile(const QString &initialFolder)
 {
-    return QFileDialog::getSaveFileName(m_parent, QStringLiteral("Create New Database"), initialFolder, DatabaseFilter);
+    return QFileDialog::getSaveFileName(owner(), QStringLiteral("Create New Database"), initialFolder, DatabaseFilter);
+}
+
+QString WidgetDatabaseUi::chooseFolder(const QString &initialFolder)
+{
+    return QFileDialog::getExistingDirectory(owner(), QStringLiteral("Target Directory"), initialFolder);
+}
+
+QString WidgetDatabaseUi::chooseBackupFile(const QString &initialFolder)
+{
+    return QFileDialog::getOpenFileName(owner(), QStringLiteral("Source File (Backup)"), initialFolder, BackupFilter);
 }
 
 void WidgetDatabaseUi::busyBegin(const QString &status)
 {
-    progress(status, 0, 0);
+    if (!m_busy) {
+        m_busy = new TfrmKalvorDlgLoadingMsgOnly(owner());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    m_busy->SetStatus(status);
+    m_busy->PaintNow();
 }
 
 void WidgetDatabaseUi::busyEnd()
 {
-    progressEnd();
+    if (!m_busy)
+        return;
+    delete m_busy;
+    m_busy = nullptr;
+    QApplication::restoreOverrideCursor();
 }
 
 void WidgetDatabaseUi::progress(const QString &status, int maximum, int position)
 {
     if (!m_progress) {
-        m_progress = new QProgressDialog(m_parent);
-        m_progress->setWindowTitle(QStringLiteral("Kalvor 2014"));
-        m_progress->setCancelButton(nullptr);
-        m_progress->setMinimumDuration(0);
-        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress = new TfrmKalvorDlgProgress(owner());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    m_progress->setLabelText(status);
-    m_progress->setMaximum(qMax(0, maximum));
-    m_progress->setValue(qMax(0, position));
-    m_progress->show();
-    // Paint the box; input stays blocked by its modality.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_progress->SetProgress(status, maximum, position);
+    m_progress->PaintNow();
 }
 
 void WidgetDatabaseUi::progressEnd()
 {
+    if (!m_progress)
+        return;
     delete m_progress;
     m_progress = nullptr;
+    QApplication::restoreOverrideCursor();
 }

@@ -4,8 +4,9 @@
 
 #include <QPointer>
 
-class QProgressDialog;
 class QWidget;
+class TfrmKalvorDlgLoadingMsgOnly;
+class TfrmKalvorDlgProgress;
 
 // The database operations' questions and messages as dialogs over a window.
 // Outside text (file names, engine messages) is always shown as plain text.
@@ -21,12 +22,17 @@ public:
     MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) override;
     QString chooseExistingFile(const QString &initialFolder) override;
     QString chooseNewFile(const QString &initialFolder) override;
+    QString chooseFolder(const QString &initialFolder) override;
+    QString chooseBackupFile(const QString &initialFolder) override;
     void busyBegin(const QString &status) override;
     void busyEnd() override;
     void progress(const QString &status, int maximum, int position) override;
     void progressEnd() override;
 
 private:
+    QWidget *owner() const;
+
     QPointer<QWidget> m_parent;
-    QProgressDialog *m_progress = nullptr;
+    TfrmKalvorDlgLoadingMsgOnly *m_busy = nullptr;
+    TfrmKalvorDlgProgress *m_progress = nullptr;
 };

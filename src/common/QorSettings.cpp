@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUuid>
 
 namespace {
 
@@ -230,6 +231,14 @@ void TSettings::load(const QString &currentDatabaseFolder)
     FSortOmitWord = omitWords.isEmpty() ? QStringList() : omitWords.split(QLatin1Char(';'));
     FWebServiceHost = ini.value(MainSection, QStringLiteral("WEB_SERVICE_HOST"), FWebServiceHost);
     FDatabasePassword = ini.value(MainSection, QStringLiteral("DATABASE_PASSWORD"), FDatabasePassword);
+    FInstallationID = ini.value(MainSection, QStringLiteral("INSTALLATION_ID")).trimmed();
+    if (FInstallationID.isEmpty()) {
+        // Made at the first start and kept, so the service sees one
+        // installation as one; random, so it tells nothing about anyone.
+        FInstallationID = QUuid::createUuid().toString(QUuid::Id128);
+        ini.setValue(MainSection, QStringLiteral("INSTALLATION_ID"), FInstallationID);
+        ini.save();
+    }
     applyServiceOverride();
 }
 
@@ -262,6 +271,8 @@ bool TSettings::save(const WindowPlacement &placement, int activeModule)
     ini.setBool(MainSection, QStringLiteral("FIRTS_RUN"), false);
     ini.setInt(MainSection, key(NewFormatKey), 0);
     ini.setValue(MainSection, QStringLiteral("SORT_OMIT_WORDS"), FSortOmitWord.join(QLatin1Char(';')));
+    if (!FInstallationID.isEmpty())
+        ini.setValue(MainSection, QStringLiteral("INSTALLATION_ID"), FInstallationID);
 
     const QString overridden = serviceOverride();
     const bool hostFromEnvironment = !overridden.isEmpty() && FWebServiceHost == overridden;
@@ -300,6 +311,7 @@ void TSettings::resetToDefaults(const QString &currentDatabaseFolder)
     defaults.FPictureDialogPositionWidth = FPictureDialogPositionWidth;
     defaults.FWebServiceHost = FWebServiceHost;
     defaults.FDatabasePassword = FDatabasePassword;
+    defaults.FInstallationID = FInstallationID;
     defaults.m_storedWebServiceHost = m_storedWebServiceHost;
 
     defaults.FDatabaseFolder = currentDatabaseFolder;

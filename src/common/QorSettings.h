@@ -109,6 +109,10 @@ public:
     QString FSubmitEMail;
     bool FAuctionsCloseAfterSearch = false;
     QString FWebServiceHost = defaultWebServiceHost();
+    // A random identifier made once per installation (INSTALLATION_ID) and
+    // sent to the catalogue service; it says nothing about the person or the
+    // machine. Empty only when there is no user folder to keep it in.
+    QString FInstallationID;
     // The password handed to the database engine when a file is attached.
     // Embedded mode does not check it; older collections were made with this
     // value, so it stays the default. Read from DATABASE_PASSWORD when the

@@ -32,6 +32,19 @@ void renameOver(const QString &from, const QString &to)
 
 } // namespace
 
+QString BackupFileNameFor(const QString &databaseFile, const QString &folder)
+{
+    const QString name = QFileInfo(databaseFile.trimmed()).completeBaseName() + QStringLiteral(".fbk");
+    return QDir::cleanPath(WithTrailingSeparator(QDir::fromNativeSeparators(folder.trimmed())) + name);
+}
+
+QString WithTrailingSeparator(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
+        return folder;
+    return folder + QDir::separator();
+}
+
 void BackupCollection(const QString &databaseFile, const QString &backupFile, const FbServices::Job &job)
 {
     const QFileInfo target(backupFile);

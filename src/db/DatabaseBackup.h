@@ -10,6 +10,14 @@ class TDMKalvor;
 // any thread (a worker keeps the window painted); the steps that touch the
 // open connection are the TDMKalvor ones at the end.
 
+// The backup of a collection file: its name with the extension ".fbk", in the
+// chosen folder whether or not that is written with a trailing separator.
+QString BackupFileNameFor(const QString &databaseFile, const QString &folder);
+
+// The folder as the backup box shows it once completed: with one trailing
+// separator (an empty text stays empty).
+QString WithTrailingSeparator(const QString &folder);
+
 // Writes the backup under a temporary name beside the target and puts it in
 // place only when it is complete, so an existing backup is never lost to a
 // failed or stopped one.

@@ -21,6 +21,19 @@ public:
     // File dialogs; an empty text when the user cancelled.
     virtual QString chooseExistingFile(const QString &initialFolder) = 0;
     virtual QString chooseNewFile(const QString &initialFolder) = 0;
+    // A folder picker and a backup (".fbk") chooser for the backup and
+    // restore dialogs; an empty text when cancelled. Tools that never back
+    // up need not answer them.
+    virtual QString chooseFolder(const QString &initialFolder)
+    {
+        Q_UNUSED(initialFolder)
+        return QString();
+    }
+    virtual QString chooseBackupFile(const QString &initialFolder)
+    {
+        Q_UNUSED(initialFolder)
+        return QString();
+    }
 
     // A busy box with one status line.
     virtual void busyBegin(const QString &status) { Q_UNUSED(status) }

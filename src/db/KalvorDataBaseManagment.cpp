@@ -4,6 +4,7 @@
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "db/DatabaseDialogRules.h"
 #include "db/DatabaseUi.h"
 #include "db/DerivedColumns.h"
 #include "db/KalvorSchema.h"
@@ -37,15 +38,6 @@ QString comparable(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-QString withFdbExtension(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    QString base = path;
-    if (!suffix.isEmpty())
-        base.chop(suffix.size() + 1);
-    return base + QStringLiteral(".fdb");
-}
 
 } // namespace
 
@@ -355,13 +347,13 @@ bool CreateDatabase(TDMKalvor &dm, const QString &givenPath, bool sampleData, Da
             ui.showMessage(DatabaseUi::MessageKind::Information, QStringLiteral("The specified path is not valid."));
             return false;
         }
-        target = withFdbExtension(info.absoluteFilePath());
+        target = WithDatabaseExtension(info.absoluteFilePath());
     } else {
         const QString initialFolder = dm.isConnected() ? QFileInfo(dm.currentFile()).absolutePath() : DefaultDatabaseFolder();
         const QString chosen = ui.chooseNewFile(initialFolder);
         if (chosen.isEmpty())
             return false;
-        target = withFdbExtension(QFileInfo(chosen).absoluteFilePath());
+        target = WithDatabaseExtension(QFileInfo(chosen).absoluteFilePath());
     }
 
     if (QFileInfo::exists(target)) {

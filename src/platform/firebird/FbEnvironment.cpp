@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace FbEnvironment {
 
 void prepareIn(const QString &lockFolder, const QString &tempFolder)
@@ -18,6 +20,11 @@ void prepareIn(const QString &lockFolder, const QString &tempFolder)
 
 void prepare()
 {
+    // The engine's restore asks for the next volume on the console when a
+    // backup file is cut short, and waits for an answer there. Nobody can
+    // answer from a desktop program, so that wait must end at once.
+    std::freopen("/dev/null", "r", stdin);
+
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") && qEnvironmentVariableIsSet("FIREBIRD_TMP"))
         return;
     // The lock folder is per user, not per process: two copies of the program

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/DatabaseUi.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+// Answers the questions of database operations and dialogs as a test scripts
+// them, and keeps everything that was said.
+class ScriptedDatabaseUi : public DatabaseUi
+{
+public:
+    void showMessage(MessageKind kind, const QString &text) override { messages.append({kind, text}); }
+    // Answers from the script in turn ('y' or 'n'), then defaultAnswer.
+    bool confirm(const QString &text) override
+    {
+        questions.append(text);
+        if (answers.isEmpty())
+            return defaultAnswer;
+        const QChar answer = answers.front();
+        answers.remove(0, 1);
+        return answer == QLatin1Char('y');
+    }
+    MissingFileChoice askMissingFile(const QString &, const QString &) override
+    {
+        ++missingAsked;
+        return missingChoice;
+    }
+    QString chooseExistingFile(const QString &initial) override { return chosen(initial, existingFile); }
+    QString chooseNewFile(const QString &initial) override { return chosen(initial, newFile); }
+    QString chooseFolder(const QString &initial) override { return chosen(initial, folder); }
+    QString chooseBackupFile(const QString &initial) override { return chosen(initial, backupFile); }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const auto &m : messages)
+            texts.append(m.second);
+        return texts;
+    }
+    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last().second; }
+
+    QList<QPair<MessageKind, QString>> messages;
+    QStringList questions;
+    QStringList initialFolders; // where each file or folder choice started
+    QString answers;
+    bool defaultAnswer = false;
+    int missingAsked = 0;
+    MissingFileChoice missingChoice = MissingFileChoice::Cancel;
+    QString existingFile;
+    QString newFile;
+    QString folder;
+    QString backupFile;
+
+private:
+    QString chosen(const QString &initial, const QString &answer)
+    {
+        initialFolders.append(initial);
+        return answer;
+    }
+};
