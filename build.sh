@@ -35,11 +35,37 @@ what=${1:-run}
 shift || true
 case "$what" in
   run)
+    # The stand-in catalogue service on loopback, so that the catalogue
+    # features work at once. A KALVOR_SERVICE_URL already set (a service
+    # run elsewhere) is left alone.
+    service_pid=
+    trap '[ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true' EXIT
+    if [ -z "${KALVOR_SERVICE_URL:-}" ]; then
+      service_out=$(mktemp)
+      ./build/kalvor-service --port 0 >"$service_out" 2>/dev/null &
+      service_pid=$!
+      port=
+      for _ in $(seq 1 100); do
+        port=$(head -n 1 "$service_out" | tr -dc '0-9')
+        [ -n "$port" ] || ! kill -0 "$service_pid" 2>/dev/null && break
+        sleep 0.1
+      done
+      rm -f "$service_out"
+      if [ -n "$port" ]; then
+        export KALVOR_SERVICE_URL="http://127.0.0.1:$port"
+        echo "Stand-in catalogue service at $KALVOR_SERVICE_URL" >&2
+      else
+        echo "The stand-in catalogue service did not start; the catalogue features will find no service." >&2
+      fi
+    fi
+    status=0
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display found: starting Kalvor on a virtual X display (xvfb-run)." >&2
-      exec xvfb-run -a -s "-screen 0 1920x1080x24" ./build/kalvor "$@"
+      xvfb-run -a -s "-screen 0 1920x1080x24" ./build/kalvor "$@" || status=$?
+    else
+      ./build/kalvor "$@" || status=$?
     fi
-    exec ./build/kalvor "$@"
+    exit "$status"
     ;;
   test)
     cd build

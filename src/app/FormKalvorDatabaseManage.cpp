@@ -1,5 +1,7 @@
 #include "app/FormKalvorDatabaseManage.h"
 
+#include "app/KalvorIcons.h"
+
 #include "app/DatabaseProgressPanel.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -24,8 +26,9 @@ TfrmKalvorDatabaseManage::TfrmKalvorDatabaseManage(TDMKalvor &dm, DatabaseUi &ui
     setObjectName(QStringLiteral("TfrmKalvorDatabaseManage"));
     setWindowTitle(QStringLiteral("Manage Database"));
 
-    const auto button = [this](const char *text, const char *name) {
-        auto *b = new QPushButton(QString::fromLatin1(text), this);
+    const auto button = [this](const char *text, const char *name, const char *icon) {
+        auto *b = new QPushButton(KalvorIcon(QLatin1String(icon)), QString::fromLatin1(text), this);
+        b->setIconSize(QSize(20, 20));
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setMinimumWidth(140);
@@ -35,8 +38,8 @@ TfrmKalvorDatabaseManage::TfrmKalvorDatabaseManage(TDMKalvor &dm, DatabaseUi &ui
     pnlButtons = new QWidget(this);
 
     auto *openCreate = new QGroupBox(QStringLiteral("Open / Create New Database"), pnlButtons);
-    btnOpenDatabase = button("Open Database", "btnOpenDatabase");
-    btnCreateDatabase = button("Create New Database", "btnCreateDatabase");
+    btnOpenDatabase = button("Open Database", "btnOpenDatabase", "open");
+    btnCreateDatabase = button("Create New Database", "btnCreateDatabase", "create");
     auto *openCreateLayout = new QHBoxLayout(openCreate);
     openCreateLayout->addWidget(btnOpenDatabase);
     openCreateLayout->addWidget(btnCreateDatabase);
@@ -47,8 +50,8 @@ TfrmKalvorDatabaseManage::TfrmKalvorDatabaseManage(TDMKalvor &dm, DatabaseUi &ui
     cbDatabaseList->setObjectName(QStringLiteral("cbDatabaseList"));
     cbDatabaseList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbDatabaseList->setMinimumContentsLength(40);
-    btnChange = button("Change", "btnChange");
-    btnRemove = button("Remove", "btnRemove");
+    btnChange = button("Change", "btnChange", "database");
+    btnRemove = button("Remove", "btnRemove", "delete");
     auto *changeRemoveLayout = new QGridLayout(changeRemove);
     changeRemoveLayout->addWidget(new QLabel(QStringLiteral("Available Databases:"), changeRemove), 0, 0, 1, 3);
     changeRemoveLayout->addWidget(cbDatabaseList, 1, 0, 1, 3);
@@ -57,8 +60,8 @@ TfrmKalvorDatabaseManage::TfrmKalvorDatabaseManage(TDMKalvor &dm, DatabaseUi &ui
     changeRemoveLayout->setColumnStretch(2, 1);
 
     auto *backupRestore = new QGroupBox(QStringLiteral("Backup / Restore Database"), pnlButtons);
-    btnBackup = button("Backup", "btnBackup");
-    btnRestore = button("Restore", "btnRestore");
+    btnBackup = button("Backup", "btnBackup", "backup");
+    btnRestore = button("Restore", "btnRestore", "restore");
     auto *backupRestoreLayout = new QHBoxLayout(backupRestore);
     backupRestoreLayout->addWidget(btnBackup);
     backupRestoreLayout->addWidget(btnRestore);

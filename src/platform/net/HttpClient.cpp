@@ -43,13 +43,21 @@ struct HttpClient::Transfer
     QSaveFile *file = nullptr;
     const ProgressCallback *progress = nullptr;
     std::atomic<bool> *cancel = nullptr;
+    qint64 maxBytes = 0; // 0: no limit
+    qint64 received = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
     bool cancelled = false;
 
     static size_t write(char *data, size_t size, size_t count, void *userData)
     {
         auto *self = static_cast<Transfer *>(userData);
         const size_t bytes = size * count;
+        self->received += qint64(bytes);
+        if (self->maxBytes > 0 && self->received > self->maxBytes) {
+            self->tooLarge = true;
+            return 0;
+        }
         if (self->body) {
             self->body->append(data, qsizetype(bytes));
             return bytes;
@@ -135,6 +143,9 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(m_totalTimeout.count()));
+    // A declared length above the limit ends the transfer before any byte.
+    if (transfer.maxBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -160,7 +171,14 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     }
 
     QString reason;
-    if (transfer.writeFailed && transfer.file)
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        reason = QStringLiteral("the reply is larger than %1 bytes").arg(transfer.maxBytes);
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        reason = QStringLiteral("no complete reply within %1 ms (%2)")
+                     .arg(m_totalTimeout.count())
+                     .arg(errorBuffer[0] != '\0' ? QString::fromUtf8(errorBuffer)
+                                                 : QString::fromUtf8(curl_easy_strerror(code)));
+    else if (transfer.writeFailed && transfer.file)
         reason = QStringLiteral("cannot write %1: %2")
                      .arg(transfer.file->fileName(), transfer.file->errorString());
     else if (errorBuffer[0] != '\0')
@@ -176,6 +194,7 @@ QByteArray HttpClient::get(const QString &url)
     Transfer transfer;
     transfer.body = &body;
     transfer.cancel = m_cancel;
+    transfer.maxBytes = m_maxReplySize < 0 ? DefaultMaxReplySize : m_maxReplySize;
     perform(url, transfer);
     return body;
 }
@@ -191,6 +210,7 @@ void HttpClient::downloadToFile(const QString &url, const QString &path,
     transfer.file = &file;
     transfer.progress = &progress;
     transfer.cancel = cancel ? cancel : m_cancel;
+    transfer.maxBytes = m_maxReplySize < 0 ? 0 : m_maxReplySize;
     try {
         perform(url, transfer);
     } catch (...) {

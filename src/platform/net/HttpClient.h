@@ -47,6 +47,13 @@ public:
     std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
     std::chrono::milliseconds totalTimeout() const { return m_totalTimeout; }
 
+    // get() refuses a body larger than this many bytes (0: no limit), so a
+    // broken or hostile server cannot fill the memory. downloadToFile() is
+    // not limited unless a limit is set here.
+    static constexpr qint64 DefaultMaxReplySize = qint64(256) * 1024 * 1024;
+    void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
+    qint64 maxReplySize() const { return m_maxReplySize; }
+
     // Checked while the transfer runs; setting it from another thread ends
     // the transfer with an HttpError whose isCancelled() is true.
     void setCancelFlag(std::atomic<bool> *cancel) { m_cancel = cancel; }
@@ -72,5 +79,6 @@ private:
 
     std::chrono::milliseconds m_connectTimeout = DefaultConnectTimeout;
     std::chrono::milliseconds m_totalTimeout = DefaultTotalTimeout;
+    qint64 m_maxReplySize = -1; // -1: the default of the call
     std::atomic<bool> *m_cancel = nullptr;
 };
