@@ -45,6 +45,7 @@ struct HttpClient::Transfer
     std::atomic<bool> *cancel = nullptr;
     qint64 maxBytes = 0; // 0: no limit
     qint64 received = 0;
+    void *handle = nullptr; // the easy handle, to learn the announced length
     bool writeFailed = false;
     bool tooLarge = false;
     bool cancelled = false;
@@ -59,6 +60,14 @@ struct HttpClient::Transfer
             return 0;
         }
         if (self->body) {
+            // One allocation for a body of announced length instead of a
+            // series of growing copies.
+            if (self->body->isEmpty() && self->handle) {
+                curl_off_t length = -1;
+                if (curl_easy_getinfo(self->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+                    && length > 0 && (self->maxBytes <= 0 || length <= self->maxBytes))
+                    self->body->reserve(qsizetype(length));
+            }
             self->body->append(data, qsizetype(bytes));
             return bytes;
         }
@@ -146,6 +155,9 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     // A declared length above the limit ends the transfer before any byte.
     if (transfer.maxBytes > 0)
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
+    transfer.handle = h;
+    // Larger pieces mean fewer callbacks for the packets of several megabytes.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -41,7 +42,7 @@ public:
     {
         const QFontMetrics fm = fontMetrics();
         const QSize text = fm.size(0, twoLines(defaultAction() ? defaultAction()->text() : this->text()));
-        const int width = qMax(iconSize().width(), text.width()) + 12;
+        const int width = qMax(iconSize().width(), text.width()) + 8;
         return QSize(qMax(width, 44), iconSize().height() + text.height() + 12);
     }
 
@@ -79,11 +80,13 @@ RibbonGroup::RibbonGroup(const QString &caption, QWidget *parent)
     setObjectName(QStringLiteral("RibbonGroup"));
     setFrameShape(QFrame::NoFrame);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 1);
+    layout->setContentsMargins(2, 2, 2, 1);
     layout->setSpacing(0);
-    m_buttons = new QHBoxLayout;
+    m_content = new QWidget(this);
+    m_buttons = new QHBoxLayout(m_content);
+    m_buttons->setContentsMargins(0, 0, 0, 0);
     m_buttons->setSpacing(2);
-    layout->addLayout(m_buttons, 1);
+    layout->addWidget(m_content, 1);
     m_caption = new QLabel(caption, this);
     m_caption->setObjectName(QStringLiteral("RibbonGroupCaption"));
     m_caption->setAlignment(Qt::AlignCenter);
@@ -96,8 +99,37 @@ QString RibbonGroup::caption() const
     return m_caption->text();
 }
 
+void RibbonGroup::setCollapsed(bool collapsed)
+{
+    if (collapsed == m_collapsed || (collapsed && !canCollapse()))
+        return;
+    m_collapsed = collapsed;
+    if (collapsed && !m_collapsedButton) {
+        auto *menu = new QMenu(this);
+        for (QAction *a : std::as_const(m_actions)) {
+            if (a->menu())
+                menu->addMenu(a->menu())->setText(a->text());
+            else
+                menu->addAction(a);
+        }
+        auto *folded = new QAction(m_actions.first()->icon(), caption(), this);
+        folded->setMenu(menu);
+        m_collapsedButton = new RibbonLargeButton(this);
+        m_collapsedButton->setDefaultAction(folded);
+        m_collapsedButton->setPopupMode(QToolButton::InstantPopup);
+        m_collapsedButton->setIconSize(QSize(32, 32));
+        m_collapsedButton->setAutoRaise(true);
+        m_collapsedButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_collapsedButton, 1);
+    }
+    m_content->setVisible(!collapsed);
+    if (m_collapsedButton)
+        m_collapsedButton->setVisible(collapsed);
+}
+
 QToolButton *RibbonGroup::addLargeButton(QAction *action)
 {
+    m_actions.append(action);
     auto *button = new RibbonLargeButton(this);
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -115,6 +147,7 @@ QList<QToolButton *> RibbonGroup::addSmallColumn(const QList<QAction *> &actions
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     QList<QToolButton *> buttons;
+    m_actions.append(actions);
     for (QAction *action : actions) {
         auto *button = new QToolButton(this);
         button->setDefaultAction(action);
@@ -134,8 +167,22 @@ QList<QToolButton *> RibbonGroup::addSmallColumn(const QList<QAction *> &actions
 
 void RibbonGroup::addWidget(QWidget *widget)
 {
-    widget->setParent(this);
+    m_hasWidgets = true;
+    widget->setParent(m_content);
     m_buttons->addWidget(widget);
+}
+
+void RibbonTab::fitToWidth(int width)
+{
+    for (RibbonGroup *g : std::as_const(m_groups))
+        g->setCollapsed(false);
+    layout()->activate();
+    for (int i = int(m_groups.size()) - 1; i >= 0 && sizeHint().width() > width; --i) {
+        if (m_groups[i]->canCollapse()) {
+            m_groups[i]->setCollapsed(true);
+            layout()->activate();
+        }
+    }
 }
 
 RibbonTab::RibbonTab(const QString &caption, QWidget *parent)
@@ -200,6 +247,7 @@ RibbonBar::RibbonBar(QWidget *parent)
     m_pages->setFixedHeight(GroupHeight + 18);
     layout->addWidget(m_pages);
 
+    m_pages->installEventFilter(this);
     m_tabGroup->setExclusive(true);
     connect(m_tabGroup, &QButtonGroup::idClicked, this, [this](int id) { setCurrentTab(m_tabs.value(id)); });
 }
@@ -251,8 +299,22 @@ void RibbonBar::setCurrentTab(RibbonTab *tab)
     QWidget *page = m_pages->widget(index);
     if (m_pages->currentWidget() != page) {
         m_pages->setCurrentWidget(page);
+        fitCurrentTab();
         emit currentTabChanged(tab);
     }
+}
+
+bool RibbonBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pages && event->type() == QEvent::Resize)
+        fitCurrentTab();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RibbonBar::fitCurrentTab()
+{
+    if (RibbonTab *tab = currentTab())
+        tab->fitToWidth(m_pages->width());
 }
 
 RibbonTab *RibbonBar::currentTab() const

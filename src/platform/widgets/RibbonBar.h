@@ -23,11 +23,23 @@ public:
     // Up to three small buttons (16-pixel icons, caption beside) in a column.
     QList<QToolButton *> addSmallColumn(const QList<QAction *> &actions);
     // Any widget, e.g. a caption and a drop-down, in a column of its own.
+    // A group holding one is never folded.
     void addWidget(QWidget *widget);
 
+    // A folded group is one large button whose menu holds the group's
+    // actions: what a ribbon does when the window is too narrow.
+    bool canCollapse() const { return !m_hasWidgets && !m_actions.isEmpty(); }
+    void setCollapsed(bool collapsed);
+    bool isCollapsed() const { return m_collapsed; }
+
 private:
+    QWidget *m_content;
     QHBoxLayout *m_buttons;
+    QToolButton *m_collapsedButton = nullptr;
     QLabel *m_caption;
+    QList<QAction *> m_actions;
+    bool m_hasWidgets = false;
+    bool m_collapsed = false;
 };
 
 // One page of the ribbon.
@@ -39,6 +51,9 @@ public:
     QString caption() const { return m_caption; }
     RibbonGroup *addGroup(const QString &caption);
     QList<RibbonGroup *> groups() const { return m_groups; }
+    // Folds groups from the right until the tab fits the width, and unfolds
+    // them again when there is room.
+    void fitToWidth(int width);
 
 private:
     QString m_caption;
@@ -69,7 +84,12 @@ public:
 signals:
     void currentTabChanged(RibbonTab *tab);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitCurrentTab();
+
     QList<RibbonTab *> m_tabs;
     QList<QToolButton *> m_tabButtons;
     QButtonGroup *m_tabGroup;
