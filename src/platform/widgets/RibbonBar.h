@@ -28,7 +28,8 @@ public:
 
     // A folded group is one large button whose menu holds the group's
     // actions: what a ribbon does when the window is too narrow.
-    bool canCollapse() const { return !m_hasWidgets && !m_actions.isEmpty(); }
+    // Folding a group of one button gains nothing.
+    bool canCollapse() const { return !m_hasWidgets && m_actions.size() > 1; }
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return m_collapsed; }
 
