@@ -1,0 +1,197 @@
+// Times the Collection page's loads on a large collection: the counts and the
+// first window, the next window, a search over all fields, a "View by" tick
+// and a status tick. Each is timed three ways: through ReadCollectionWindow,
+// through the same statements run in a bare loop (what our layer costs on
+// top), and as the one-statement form that reads every column with
+// FIRST/SKIP and groups all status links (what the two-stage read saves).
+// Usage: bench_collection_query [FILE] — without a file, 100,000 records are
+// generated (seed 7) in a temporary folder first.
+#include "CollectionGenerator.h"
+
+#include "collection/CollectionFilter.h"
+#include "collection/CollectionQuery.h"
+#include "common/QorSettings.h"
+#include "platform/KalvorError.h"
+#include "platform/firebird/FbAttachment.h"
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int Runs = 3;
+
+double medianMs(const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+int drain(FbStatement &st)
+{
+    int rows = 0;
+    while (st.fetch()) {
+        for (int c = 0; c < st.columnCount(); ++c)
+            (void)st.value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+// The same statements as ReadCollectionWindow, without building rows.
+void bareLoad(FbAttachment &db, const CollectionLoadRequest &r)
+{
+    const SqlClause where = BuildMainFilter(r.filter);
+    FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+    const qint64 count = r.knownCount ? *r.knownCount : CountMatchingRecords(tr, where);
+    const PageWindow w = FitWindow(r.window, count, r.pageSize);
+    const SqlClause order = SortsMatchingRecords(count, w) ? BuildSortedOrderBy(r.sortFields, r.sortDescendingFields)
+                                                           : BuildMainOrderBy(r.sortFields, r.sortDescendingFields);
+    const SqlClause ids = MainIdWindowStatement(where, order, w);
+    FbStatement idSt(tr, ids.text);
+    idSt.bindAll(ids.params);
+    idSt.open();
+    QVariantList idList;
+    while (idSt.fetch())
+        idList.append(idSt.value(0));
+    if (where.isEmpty() && OrderFollowsAnIndex(r.sortFields, r.sortDescendingFields)) {
+        const SqlClause rowsStatement = MainWindowRowsStatement(ids);
+        FbStatement rows(tr, rowsStatement.text);
+        rows.bindAll(rowsStatement.params);
+        rows.open();
+        drain(rows);
+        return;
+    }
+    for (int start = 0; start < idList.size(); start += 500) {
+        const QVariantList chunk = idList.mid(start, 500);
+        FbStatement rows(tr, MainRowsStatement(int(chunk.size())));
+        rows.bindAll(chunk);
+        rows.open();
+        drain(rows);
+    }
+}
+
+// The one-statement form: every column, all status links grouped, FIRST/SKIP
+// on the full rows.
+void oneStatementLoad(FbAttachment &db, const CollectionLoadRequest &r)
+{
+    const SqlClause where = BuildMainFilter(r.filter);
+    const SqlClause order = BuildMainOrderBy(r.sortFields, r.sortDescendingFields);
+    FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+    const qint64 count = r.knownCount ? *r.knownCount : CountMatchingRecords(tr, where);
+    const PageWindow w = FitWindow(r.window, count, r.pageSize);
+    const QString sql =
+        QStringLiteral("SELECT FIRST %1 SKIP %2 COL.*, COALESCE(COL.NAME, '') || '  (' || COALESCE(CAST(COL.FIRST_ISSUED_YEAR AS "
+                       "VARCHAR(11)), '') || ' - ' || COALESCE(CAST(COL.LAST_ISSUED_YEAR AS VARCHAR(11)), '') || ')' AS NAME_YEAR, "
+                       "RIGHT('0000000' || COL.ID, 7) AS INDEX_AUTO_SHOW, STA.STA_ID AS STATUS_ID, STA.STA_NAME AS STATUS_NAME, "
+                       "CAST(0 AS INT) AS NEW_SORT FROM BAN_COLLECTION COL LEFT OUTER JOIN (SELECT LNK.COL_ID, LIST(STA.SYS_INDEX) AS "
+                       "STA_ID, LIST(STA.NAME) AS STA_NAME FROM BAN_COL_STA_LINK LNK INNER JOIN (SELECT ID, SYS_INDEX, NAME FROM "
+                       "BAN_STATUS WHERE SYS = 1) STA ON (LNK.STA_ID = STA.ID) GROUP BY LNK.COL_ID) AS STA ON (STA.COL_ID = COL.ID) ")
+            .arg(w.to - w.from)
+            .arg(w.from) +
+        where.text + QLatin1Char(' ') + order.text;
+    FbStatement st(tr, sql);
+    st.bindAll(where.params);
+    st.open();
+    drain(st);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    PrepareGeneratorProcess();
+    QGuiApplication app(argc, argv);
+    QTemporaryDir temp;
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(temp.filePath(QStringLiteral("user"))));
+    Settings().load();
+
+    QString file = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
+    try {
+        if (file.isEmpty()) {
+            file = temp.filePath(QStringLiteral("large.fdb"));
+            GeneratorOptions options;
+            options.seed = 7;
+            QElapsedTimer t;
+            t.start();
+            GenerateCollection(file, options);
+            std::printf("generate %d records: %.1f s\n", options.records, t.elapsed() / 1000.0);
+        }
+
+        FbAttachment db;
+        db.attach(file);
+        int haveId = 0;
+        QString countryKey;
+        qint64 countryCount = 0;
+        {
+            FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+            haveId = tr.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS = 1 AND SYS_INDEX = 1")).toInt();
+            FbStatement st(tr, QStringLiteral("SELECT FIRST 1 COU_ID, COUNT(*) FROM BAN_COLLECTION GROUP BY COU_ID ORDER BY 2 DESC"));
+            st.open();
+            if (st.fetch()) {
+                countryKey = st.value(0).toString();
+                countryCount = st.value(1).toLongLong();
+            }
+        }
+
+        struct Case
+        {
+            const char *name;
+            CollectionLoadRequest request;
+        };
+        QVector<Case> cases;
+        CollectionLoadRequest first;
+        cases.append({"counts + first window", first});
+        CollectionLoadRequest next = first;
+        next.window = {1000, 2000};
+        {
+            FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+            next.knownCount = CountMatchingRecords(tr, {});
+        }
+        cases.append({"next window", next});
+        CollectionLoadRequest search;
+        search.filter.searchText = QStringLiteral("Fra");
+        cases.append({"search all fields", search});
+        CollectionLoadRequest viewBy;
+        viewBy.filter.viewBy = ViewBy::Country;
+        viewBy.filter.viewByTicks = {QuickFilterTick::value(countryKey, countryCount)};
+        viewBy.knownCount = SummedViewByCount(viewBy.filter);
+        cases.append({"view-by tick (summed count)", viewBy});
+        CollectionLoadRequest unindexed;
+        unindexed.sortFields = {QStringLiteral("CATALOG_NUMBER"), QStringLiteral("NAME_YEAR")};
+        unindexed.sortDescendingFields = {QStringLiteral("NAME_YEAR")};
+        cases.append({"sort on unindexed columns", unindexed});
+        CollectionLoadRequest status;
+        status.filter.statusTicks = {QuickFilterTick::value(QString::number(haveId))};
+        cases.append({"status tick", status});
+
+        std::printf("%-30s %12s %12s %14s %8s %8s\n", "load", "ours ms", "bare ms", "one-stmt ms", "count", "rows");
+        for (const Case &c : cases) {
+            CollectionWindow result;
+            const double ours = medianMs([&] { result = ReadCollectionWindow(db, c.request); });
+            const double bare = medianMs([&] { bareLoad(db, c.request); });
+            const double one = medianMs([&] { oneStatementLoad(db, c.request); });
+            std::printf("%-30s %12.1f %12.1f %14.1f %8lld %8lld\n", c.name, ours, bare, one, static_cast<long long>(result.recCount),
+                        static_cast<long long>(result.rows.rows.size()));
+        }
+    } catch (const KalvorError &e) {
+        std::fprintf(stderr, "bench_collection_query: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

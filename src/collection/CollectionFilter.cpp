@@ -1,0 +1,698 @@
+#include "collection/CollectionFilter.h"
+
+#include "db/KalvorSchema.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+QString placeholders(int count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+// Appends a part to a clause, joined the way every list of conditions here
+// is joined.
+void appendPart(SqlClause &into, const SqlClause &part, const QString &joiner)
+{
+    if (part.isEmpty())
+        return;
+    if (!into.isEmpty())
+        into.text += joiner;
+    into.text += part.text;
+    into.params += part.params;
+}
+
+bool hasAllTick(const QList<QuickFilterTick> &ticks)
+{
+    for (const QuickFilterTick &t : ticks) {
+        if (t.kind == QuickFilterTick::Kind::All)
+            return true;
+    }
+    return false;
+}
+
+std::optional<int> intKey(const QString &key)
+{
+    bool ok = false;
+    const int v = key.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// The view's column on the record table, for the views that test one.
+QString viewColumn(ViewBy v)
+{
+    switch (v) {
+    case ViewBy::Country: return QStringLiteral("COL.COU_ID");
+    case ViewBy::Series: return QStringLiteral("COL.SERIES");
+    case ViewBy::IssuedYear: return QStringLiteral("COL.ISSUED_YEAR");
+    case ViewBy::FirstIssuedYear: return QStringLiteral("COL.FIRST_ISSUED_YEAR");
+    case ViewBy::LastIssuedYear: return QStringLiteral("COL.LAST_ISSUED_YEAR");
+    case ViewBy::Denomination: return QStringLiteral("COL.DENOMINATION");
+    case ViewBy::Currency: return QStringLiteral("COL.CURRENCY");
+    case ViewBy::Size: return QStringLiteral("COL.\"SIZE\"");
+    case ViewBy::Shape: return QStringLiteral("COL.SHAPE");
+    case ViewBy::Group: return QStringLiteral("COL.GROUP_NAME");
+    case ViewBy::Custom3: return QStringLiteral("COL.CUSTOM3");
+    default: return QString();
+    }
+}
+
+// The quantity column of the views that look into the quantity rows.
+QString quantityViewColumn(ViewBy v)
+{
+    switch (v) {
+    case ViewBy::Condition: return QStringLiteral("CONDITION");
+    case ViewBy::CertifiedBy: return QStringLiteral("CERTIFIED_BY");
+    case ViewBy::Album: return QStringLiteral("LOCATION_ALBUM");
+    case ViewBy::Location: return QStringLiteral("LOCATION1");
+    default: return QString();
+    }
+}
+
+bool isYearView(ViewBy v)
+{
+    return v == ViewBy::IssuedYear || v == ViewBy::FirstIssuedYear || v == ViewBy::LastIssuedYear;
+}
+
+const char *operatorText(FilterOperator op)
+{
+    switch (op) {
+    case FilterOperator::Greater: return " > ";
+    case FilterOperator::Less: return " < ";
+    case FilterOperator::NotEqual: return " <> ";
+    case FilterOperator::Equal: break;
+    }
+    return " = ";
+}
+
+// Money columns are FLOAT: 12.34 is stored as 12.340000152... An equality on
+// the binary value would miss what the user sees, so every comparison is
+// made against the half-cent band around the typed value.
+constexpr double HalfCent = 0.005;
+
+QString moneyComparison(const QString &column, FilterOperator op, double value, QVariantList &params)
+{
+    const QString p = QStringLiteral("CAST(? AS DOUBLE PRECISION)");
+    switch (op) {
+    case FilterOperator::Equal:
+        params << value - HalfCent << value + HalfCent;
+        return column + QStringLiteral(" >= ") + p + QStringLiteral(" AND ") + column + QStringLiteral(" < ") + p;
+    case FilterOperator::Greater:
+        params << value + HalfCent;
+        return column + QStringLiteral(" >= ") + p;
+    case FilterOperator::Less:
+        params << value - HalfCent;
+        return column + QStringLiteral(" < ") + p;
+    case FilterOperator::NotEqual:
+        params << value - HalfCent << value + HalfCent;
+        return QStringLiteral("(") + column + QStringLiteral(" < ") + p + QStringLiteral(" OR ") + column + QStringLiteral(" >= ") + p +
+               QStringLiteral(")");
+    }
+    return QString();
+}
+
+// The sub-select head of a money kind and its column.
+void moneyKind(int kind, QString &head, QString &column)
+{
+    switch (kind) {
+    case 1: head = QStringLiteral("BAN_COLLECTION_QUANTITES"); column = QStringLiteral("VALUE_CATALOG"); break;
+    case 2: head = QStringLiteral("BAN_COLLECTION_QUANTITES"); column = QStringLiteral("VALUE_CATALOG_2"); break;
+    case 3: head = QStringLiteral("BAN_COLLECTION_PURCHASES"); column = QStringLiteral("PURCHASE_VALUE"); break;
+    case 4: head = QStringLiteral("BAN_COLLECTION_SALES"); column = QStringLiteral("SALE_VALUE"); break;
+    default: head = QStringLiteral("BAN_COLLECTION_QUANTITES"); column = QStringLiteral("VALUE_SELL"); break;
+    }
+}
+
+QString subSelect(const QString &table, const QString &condition)
+{
+    return QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM ") + table + QStringLiteral(" WHERE ") + condition + QStringLiteral(" )) ");
+}
+
+QString dateColumn(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("COL.LAST_ISSUED_DATE");
+    case 4: return QStringLiteral("COL.RECORD_ADDED");
+    case 5: return QStringLiteral("COL.RECORD_LAST_EDIT");
+    default: return QStringLiteral("COL.FIRST_ISSUED_DATE");
+    }
+}
+
+SqlClause dateEquality(const DateCondition &d)
+{
+    if (d.kind == 2)
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PURCHASE_DATE = ?)) "), {d.date}};
+    if (d.kind == 3)
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE SALE_DATE = ?)) "), {d.date}};
+    return {QStringLiteral(" (") + dateColumn(d.kind) + QStringLiteral(" = ?) "), {d.date}};
+}
+
+// The filter parameters: how each is compared.
+enum class ParamKind { Text, TextStartsWith, Mintage, CountryIds, KeywordIds, QuantityValues, PurchaseIds, SaleIds, PeopleIds, ColumnValues };
+
+struct ParamInfo
+{
+    ParamKind kind;
+    QString column;
+};
+
+const QHash<QString, ParamInfo> &parameterTable()
+{
+    static const QHash<QString, ParamInfo> table{
+        {QStringLiteral("Name"), {ParamKind::Text, QStringLiteral("COL.NAME")}},
+        {QStringLiteral("Country"), {ParamKind::CountryIds, QString()}},
+        {QStringLiteral("Series"), {ParamKind::Text, QStringLiteral("COL.SERIES")}},
+        {QStringLiteral("Mintage"), {ParamKind::Mintage, QString()}},
+        {QStringLiteral("Denomination"), {ParamKind::ColumnValues, QStringLiteral("COL.DENOMINATION")}},
+        {QStringLiteral("Currency"), {ParamKind::ColumnValues, QStringLiteral("COL.CURRENCY")}},
+        {QStringLiteral("Size"), {ParamKind::ColumnValues, QStringLiteral("COL.\"SIZE\"")}},
+        {QStringLiteral("Shape"), {ParamKind::ColumnValues, QStringLiteral("COL.SHAPE")}},
+        {QStringLiteral("World Paper Money No."), {ParamKind::TextStartsWith, QStringLiteral("COL.WORLD_PAPER_MONEY_NUMBER")}},
+        {QStringLiteral("Catalog No."), {ParamKind::TextStartsWith, QStringLiteral("COL.CATALOG_NUMBER")}},
+        {QStringLiteral("Group"), {ParamKind::ColumnValues, QStringLiteral("COL.GROUP_NAME")}},
+        {QStringLiteral("Custom 1"), {ParamKind::Text, QStringLiteral("COL.CUSTOM1")}},
+        {QStringLiteral("Custom 2"), {ParamKind::Text, QStringLiteral("COL.CUSTOM2")}},
+        {QStringLiteral("Custom 3"), {ParamKind::ColumnValues, QStringLiteral("COL.CUSTOM3")}},
+        {QStringLiteral("Certified By"), {ParamKind::QuantityValues, QStringLiteral("CERTIFIED_BY")}},
+        {QStringLiteral("Album"), {ParamKind::QuantityValues, QStringLiteral("LOCATION_ALBUM")}},
+        {QStringLiteral("Location"), {ParamKind::QuantityValues, QStringLiteral("LOCATION1")}},
+        {QStringLiteral("Condition"), {ParamKind::QuantityValues, QStringLiteral("CONDITION")}},
+        {QStringLiteral("Purchased From"), {ParamKind::PurchaseIds, QString()}},
+        {QStringLiteral("Sold To"), {ParamKind::SaleIds, QString()}},
+        {QStringLiteral("People"), {ParamKind::PeopleIds, QString()}},
+        {QStringLiteral("Keyword"), {ParamKind::KeywordIds, QString()}},
+        {QStringLiteral("Description"), {ParamKind::Text, QStringLiteral("COL.DESCRIPTION")}},
+        {QStringLiteral("Note"), {ParamKind::Text, QStringLiteral("COL.NOTE")}},
+    };
+    return table;
+}
+
+bool isIdKind(ParamKind k)
+{
+    return k == ParamKind::CountryIds || k == ParamKind::KeywordIds || k == ParamKind::PurchaseIds || k == ParamKind::SaleIds ||
+           k == ParamKind::PeopleIds;
+}
+
+bool isTextKind(ParamKind k)
+{
+    return k == ParamKind::Text || k == ParamKind::TextStartsWith || k == ParamKind::Mintage;
+}
+
+SqlClause parameterCondition(const ParameterLine &line)
+{
+    const auto it = parameterTable().constFind(line.name);
+    if (it == parameterTable().constEnd())
+        return {};
+    const ParamInfo info = it.value();
+    if (isTextKind(info.kind)) {
+        if (line.text.isEmpty())
+            return {};
+        if (info.kind == ParamKind::Mintage)
+            return {QStringLiteral(" (CAST(COL.MINTAGE AS VARCHAR(20)) LIKE ?) "), {QString(QLatin1Char('%') + line.text + QLatin1Char('%'))}};
+        const QString pattern = info.kind == ParamKind::TextStartsWith ? QString(line.text + QLatin1Char('%'))
+                                                                        : QString(QLatin1Char('%') + line.text + QLatin1Char('%'));
+        return {QStringLiteral(" (") + info.column + QStringLiteral(" COLLATE UNICODE_CI LIKE ?) "), {pattern}};
+    }
+
+    QVariantList values;
+    for (const QVariant &v : line.values) {
+        if (isIdKind(info.kind)) {
+            bool ok = false;
+            const qint64 id = v.toLongLong(&ok);
+            if (ok)
+                values.append(id);
+        } else if (!v.isNull()) {
+            values.append(v.toString());
+        }
+    }
+    if (values.isEmpty())
+        return {};
+    const QString list = placeholders(int(values.size()));
+    switch (info.kind) {
+    case ParamKind::CountryIds: return {QStringLiteral(" (COL.COU_ID IN (") + list + QStringLiteral(")) "), values};
+    case ParamKind::KeywordIds:
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COL_KEY_LINK WHERE KEY_ID + 0 IN (") + list + QStringLiteral("))) "), values};
+    case ParamKind::QuantityValues:
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_QUANTITES WHERE ") + info.column + QStringLiteral(" IN (") +
+                    list + QStringLiteral("))) "),
+                values};
+    case ParamKind::PurchaseIds:
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + list + QStringLiteral("))) "),
+                values};
+    case ParamKind::SaleIds:
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + list + QStringLiteral("))) "),
+                values};
+    case ParamKind::PeopleIds:
+        return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + list +
+                    QStringLiteral(") UNION SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + list + QStringLiteral("))) "),
+                values + values};
+    default: return {QStringLiteral(" (") + info.column + QStringLiteral(" IN (") + list + QStringLiteral(")) "), values};
+    }
+}
+
+} // namespace
+
+SqlClause StatusTreeCondition(const QList<QuickFilterTick> &ticks)
+{
+    if (hasAllTick(ticks))
+        return {};
+    bool undefined = false;
+    QVariantList ids;
+    for (const QuickFilterTick &t : ticks) {
+        if (t.kind == QuickFilterTick::Kind::Undefined)
+            undefined = true;
+        else if (const auto id = intKey(t.key))
+            ids.append(*id);
+    }
+    const QString none = QStringLiteral("(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK)))");
+    if (ids.isEmpty())
+        return undefined ? SqlClause{QString(QLatin1Char(' ') + none + QLatin1Char(' ')), {}} : SqlClause{};
+    QString t = QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (") + placeholders(int(ids.size())) +
+                QStringLiteral("))) ");
+    if (undefined)
+        t = QStringLiteral(" (") + t + QStringLiteral(" OR ") + none + QStringLiteral(") ");
+    return {t, ids};
+}
+
+SqlClause ViewByCondition(ViewBy viewBy, const QList<QuickFilterTick> &ticks)
+{
+    if (ticks.isEmpty() || hasAllTick(ticks))
+        return {};
+    const bool numericKeys = viewBy == ViewBy::Country || viewBy == ViewBy::Keywords || viewBy == ViewBy::PurchasedFrom ||
+                             viewBy == ViewBy::SoldTo || viewBy == ViewBy::People;
+    // Views whose "undefined" means "has no row of that kind" rather than
+    // "the column is empty".
+    const bool linkView = viewBy == ViewBy::Keywords || int(viewBy) >= int(ViewBy::Condition);
+    bool undefined = false;
+    QVariantList list;
+    for (const QuickFilterTick &t : ticks) {
+        if (t.kind == QuickFilterTick::Kind::Undefined) {
+            if (linkView)
+                undefined = true;
+            else if (viewBy == ViewBy::Country)
+                list.append(-1);
+            else
+                list.append(QString(QLatin1String("")));
+        } else if (numericKeys) {
+            if (const auto id = intKey(t.key))
+                list.append(*id);
+        } else {
+            list.append(t.key);
+        }
+    }
+
+    if (!linkView) {
+        if (list.isEmpty())
+            return {};
+        const QString in = placeholders(int(list.size()));
+        if (viewBy == ViewBy::Country)
+            return {QStringLiteral(" (COALESCE(COL.COU_ID, -1) IN (") + in + QStringLiteral(")) "), list};
+        // The year views list the year as text; comparing the same text keeps
+        // any year the column can hold, five digits included.
+        const QString column = isYearView(viewBy) ? QStringLiteral("CAST(") + viewColumn(viewBy) + QStringLiteral(" AS VARCHAR(50))")
+                                                  : viewColumn(viewBy);
+        return {QStringLiteral(" (COALESCE(") + column + QStringLiteral(", '') IN (") + in + QStringLiteral(")) "), list};
+    }
+
+    QString with;
+    QString none;
+    const QString in = placeholders(int(list.size()));
+    QVariantList params = list;
+    switch (viewBy) {
+    case ViewBy::Keywords:
+        with = QStringLiteral("(COL.ID IN (SELECT COL_ID FROM BAN_COL_KEY_LINK WHERE KEY_ID + 0 IN (") + in + QStringLiteral(")))");
+        none = QStringLiteral("(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COL_KEY_LINK)))");
+        break;
+    case ViewBy::PurchasedFrom:
+        with = QStringLiteral("(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + in + QStringLiteral(")))");
+        none = QStringLiteral("(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES)))");
+        break;
+    case ViewBy::SoldTo:
+        with = QStringLiteral("(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + in + QStringLiteral(")))");
+        none = QStringLiteral("(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES)))");
+        break;
+    case ViewBy::People:
+        with = QStringLiteral("((COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + in +
+               QStringLiteral("))) OR (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + in + QStringLiteral("))))");
+        params += list;
+        none = QStringLiteral("((NOT(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES))) AND "
+                              "(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES))))");
+        break;
+    default: {
+        const QString c = quantityViewColumn(viewBy);
+        with = QStringLiteral("(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_QUANTITES WHERE ") + c + QStringLiteral(" IN (") + in +
+               QStringLiteral(")))");
+        none = QStringLiteral("(NOT(COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_QUANTITES WHERE (COALESCE(") + c +
+               QStringLiteral(", '') <> ''))))");
+        break;
+    }
+    }
+    if (list.isEmpty())
+        return undefined ? SqlClause{QString(QLatin1Char(' ') + none + QLatin1Char(' ')), {}} : SqlClause{};
+    if (undefined)
+        return {QStringLiteral(" (") + with + QStringLiteral(" OR ") + none + QStringLiteral(") "), params};
+    return {QString(QLatin1Char(' ') + with + QLatin1Char(' ')), params};
+}
+
+SqlClause FilterPanelCondition(const CollectionFilterState &s)
+{
+    SqlClause out;
+    const QString and_ = QStringLiteral(" AND ");
+
+    // Year.
+    {
+        const QString y = s.year.kind == 1 ? QStringLiteral("COL.FIRST_ISSUED_YEAR")
+                          : s.year.kind == 2 ? QStringLiteral("COL.LAST_ISSUED_YEAR")
+                                             : QStringLiteral("COL.ISSUED_YEAR");
+        if (s.year.from && s.year.to) {
+            const int a = qMin(*s.year.from, *s.year.to);
+            const int b = qMax(*s.year.from, *s.year.to);
+            if (a == b)
+                appendPart(out, {QStringLiteral(" (") + y + QStringLiteral(" = ?) "), {a}}, and_);
+            else
+                appendPart(out, {QStringLiteral(" (") + y + QStringLiteral(" BETWEEN ? AND ?) "), {a, b}}, and_);
+        } else if (s.year.from || s.year.to) {
+            appendPart(out, {QStringLiteral(" (") + y + QStringLiteral(" = ?) "), {s.year.from ? *s.year.from : *s.year.to}}, and_);
+        }
+    }
+
+    // Dates.
+    if (s.date1.date.isValid() && s.date2.date.isValid() && s.date1.kind == s.date2.kind) {
+        const QVariantList p{s.date1.date, s.date2.date};
+        if (s.date1.kind == 2)
+            appendPart(out, {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PURCHASE_DATE BETWEEN ? AND ? )) "), p},
+                       and_);
+        else if (s.date1.kind == 3)
+            appendPart(out, {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE SALE_DATE BETWEEN ? AND ? )) "), p}, and_);
+        else
+            appendPart(out, {QStringLiteral(" (") + dateColumn(s.date1.kind) + QStringLiteral(" BETWEEN ? AND ?) "), p}, and_);
+    } else {
+        if (s.date1.date.isValid())
+            appendPart(out, dateEquality(s.date1), and_);
+        if (s.date2.date.isValid())
+            appendPart(out, dateEquality(s.date2), and_);
+    }
+
+    // Money.
+    if (s.money1.value && s.money2.value && s.money1.kind == s.money2.kind && s.money1.op == FilterOperator::Equal &&
+        s.money2.op == FilterOperator::Equal) {
+        QString table, column;
+        moneyKind(s.money1.kind, table, column);
+        SqlClause c;
+        c.params << *s.money1.value - HalfCent << *s.money2.value + HalfCent;
+        c.text = subSelect(table, column + QStringLiteral(" >= CAST(? AS DOUBLE PRECISION) AND ") + column +
+                                      QStringLiteral(" < CAST(? AS DOUBLE PRECISION)"));
+        appendPart(out, c, and_);
+    } else {
+        for (const MoneyCondition *m : {&s.money1, &s.money2}) {
+            if (!m->value)
+                continue;
+            QString table, column;
+            moneyKind(m->kind, table, column);
+            SqlClause c;
+            c.text = subSelect(table, moneyComparison(column, m->op, *m->value, c.params));
+            appendPart(out, c, and_);
+        }
+    }
+
+    // Quantity.
+    if (s.quantity.value) {
+        static const char *const columns[] = {"QUANTITY_HAVE", "QUANTITY_WISH", "QUANTITY_TRADE", "QUANTITY_SELL"};
+        const QString column = QLatin1String(columns[qBound(0, s.quantity.kind, 3)]);
+        appendPart(out,
+                   {subSelect(QStringLiteral("BAN_COLLECTION_QUANTITES"), column + QLatin1String(operatorText(s.quantity.op)) + QLatin1Char('?')),
+                    {*s.quantity.value}},
+                   and_);
+    }
+
+    // Parameter lines, in order.
+    for (const ParameterLine &line : s.parameters)
+        appendPart(out, parameterCondition(line), and_);
+    return out;
+}
+
+SqlClause StatusCheckCondition(const QList<int> &statusIds)
+{
+    if (statusIds.isEmpty())
+        return {};
+    QVariantList params;
+    for (int id : statusIds)
+        params.append(id);
+    return {QStringLiteral(" (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (") + placeholders(int(params.size())) +
+                QStringLiteral("))) "),
+            params};
+}
+
+SqlClause SearchCondition(const QString &text, int field)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString startsWith = text + QLatin1Char('%');
+    const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString like = QStringLiteral(" COLLATE UNICODE_CI LIKE ?");
+    const QString autoIndex = QStringLiteral("(RIGHT('0000000' || COL.ID, 7)) LIKE ?");
+    // The positions follow the captions of the field chooser.
+    struct Field
+    {
+        const char *column;
+        bool contains;
+    };
+    static const Field fields[] = {
+        {"COL.NAME", false},         {"COL.COU_NAME", false}, {"COL.SERIES", false},  {"COL.DENOMINATION", false},
+        {"COL.CURRENCY", false},     {"COL.WORLD_PAPER_MONEY_NUMBER", true},         {"COL.CATALOG_NUMBER", true},
+        {"COL.INDEX_CUSTOM", false}, {"COL.CUSTOM1", false},  {"COL.CUSTOM2", false}, {"COL.CUSTOM3", false},
+    };
+    constexpr int fieldCount = int(sizeof fields / sizeof fields[0]);
+    if (field <= 0 || field > fieldCount + 1) {
+        QStringList terms;
+        QVariantList params;
+        for (const Field &f : fields) {
+            terms.append(QStringLiteral("(") + QLatin1String(f.column) + like + QStringLiteral(")"));
+            params.append(f.contains ? contains : startsWith);
+        }
+        terms.append(QStringLiteral("(") + autoIndex + QStringLiteral(")"));
+        params.append(startsWith);
+        return {QStringLiteral(" (") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(") "), params};
+    }
+    if (field == fieldCount + 1)
+        return {QStringLiteral(" (") + autoIndex + QStringLiteral(") "), {startsWith}};
+    const Field &f = fields[field - 1];
+    return {QStringLiteral(" (") + QLatin1String(f.column) + like + QStringLiteral(") "), {f.contains ? contains : startsWith}};
+}
+
+SqlClause BuildMainFilter(const CollectionFilterState &state)
+{
+    SqlClause where;
+    const QString and_ = QStringLiteral(" AND ");
+    appendPart(where, StatusTreeCondition(state.statusTicks), and_);
+    appendPart(where, ViewByCondition(state.viewBy, state.viewByTicks), and_);
+    appendPart(where, FilterPanelCondition(state), and_);
+    appendPart(where, StatusCheckCondition(state.statusCheckIds), and_);
+    appendPart(where, SearchCondition(state.searchText, state.searchField), and_);
+    if (state.builderEnabled && !state.builderClause.text.trimmed().isEmpty()) {
+        // The builder's condition is a whole expression of its own; bracketed
+        // so an OR inside it cannot reach the other parts.
+        appendPart(where, {QStringLiteral(" (") + state.builderClause.text + QStringLiteral(") "), state.builderClause.params}, and_);
+    }
+    if (!where.isEmpty())
+        where.text.prepend(QStringLiteral(" WHERE "));
+    return where;
+}
+
+bool MainFilterActive(const CollectionFilterState &s)
+{
+    bool parameters = false;
+    for (const ParameterLine &line : s.parameters)
+        parameters = parameters || !line.text.isEmpty() || !line.values.isEmpty();
+    return s.year.from || s.year.to || !s.statusCheckIds.isEmpty() || s.date1.date.isValid() || s.date2.date.isValid() ||
+           s.money1.value || s.money2.value || s.quantity.value || parameters || !s.searchText.trimmed().isEmpty();
+}
+
+bool QuickFilterActive(const CollectionFilterState &s)
+{
+    return (!s.statusTicks.isEmpty() && !hasAllTick(s.statusTicks)) || (!s.viewByTicks.isEmpty() && !hasAllTick(s.viewByTicks));
+}
+
+const QStringList &ComputedListColumns()
+{
+    static const QStringList names{QStringLiteral("NAME_YEAR"), QStringLiteral("INDEX_AUTO_SHOW"), QStringLiteral("STATUS_ID"),
+                                   QStringLiteral("STATUS_NAME")};
+    return names;
+}
+
+bool IsSortableColumn(const QString &name)
+{
+    static const QSet<QString> known = [] {
+        QSet<QString> s;
+        for (const KalvorSchema::Column &c : KalvorSchema::TableNamed(QStringLiteral("BAN_COLLECTION")).columns) {
+            if (!c.type.startsWith(QLatin1String("BLOB")))
+                s.insert(c.name);
+        }
+        for (const QString &c : ComputedListColumns())
+            s.insert(c);
+        return s;
+    }();
+    return known.contains(name);
+}
+
+namespace {
+
+// The indexed columns of the record table; an expression over one of them
+// orders the same but cannot be walked through the index.
+const QSet<QString> indexedText{QStringLiteral("NAME"), QStringLiteral("NAME_SORT"), QStringLiteral("SERIES"),
+                               QStringLiteral("SERIES_SORT"), QStringLiteral("COU_NAME"), QStringLiteral("CURRENCY")};
+const QSet<QString> indexedNumbers{QStringLiteral("ID"), QStringLiteral("ISSUED_YEAR"), QStringLiteral("DENOMINATION_SORT")};
+
+SqlClause orderBy(const QStringList &sortFields, const QStringList &descendingFields, bool avoidIndexWalk)
+{
+
+    QSet<QString> descending;
+    for (const QString &d : descendingFields)
+        descending.insert(d.trimmed().toUpper());
+    QStringList terms;
+    QSet<QString> seen;
+    for (const QString &raw : sortFields) {
+        const QString name = raw.trimmed().toUpper();
+        if (!IsSortableColumn(name) || seen.contains(name))
+            continue;
+        seen.insert(name);
+        QString term = ComputedListColumns().contains(name) ? name
+                       : name == QLatin1String("SIZE")      ? QStringLiteral("COL.\"SIZE\"")
+                                                            : QStringLiteral("COL.") + name;
+        if (avoidIndexWalk && indexedText.contains(name))
+            term += QStringLiteral(" COLLATE UNICODE_CI");
+        else if (avoidIndexWalk && indexedNumbers.contains(name))
+            term += QStringLiteral(" + 0");
+        if (descending.contains(name))
+            term += QStringLiteral(" DESC ");
+        terms.append(term);
+    }
+    if (terms.isEmpty())
+        return {};
+    return {QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(',')), {}};
+}
+
+} // namespace
+
+SqlClause BuildMainOrderBy(const QStringList &sortFields, const QStringList &descendingFields)
+{
+    return orderBy(sortFields, descendingFields, false);
+}
+
+SqlClause BuildSortedOrderBy(const QStringList &sortFields, const QStringList &descendingFields)
+{
+    return orderBy(sortFields, descendingFields, true);
+}
+
+bool OrderFollowsAnIndex(const QStringList &sortFields, const QStringList &descendingFields)
+{
+    QStringList names;
+    for (const QString &f : sortFields) {
+        const QString name = f.trimmed().toUpper();
+        if (IsSortableColumn(name) && !names.contains(name))
+            names.append(name);
+    }
+    for (const QString &d : descendingFields) {
+        if (names.contains(d.trimmed().toUpper()))
+            return false; // every index of the record table is ascending
+    }
+    if (names.size() == 1)
+        return indexedText.contains(names[0]) || indexedNumbers.contains(names[0]);
+    // The two compound indexes.
+    return names.size() == 2 && (names[0] == QLatin1String("NAME") || names[0] == QLatin1String("NAME_SORT")) &&
+           names[1] == QLatin1String("ISSUED_YEAR");
+}
+
+std::optional<double> ParseFilterNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.contains(QLatin1Char('.')))
+        t.remove(QLatin1Char(','));
+    else if (t.count(QLatin1Char(',')) == 1 && t.size() - t.indexOf(QLatin1Char(',')) - 1 != 3)
+        t.replace(QLatin1Char(','), QLatin1Char('.')); // "12,5" is a decimal comma, "1,000" a separator
+    else
+        t.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString FilterParameterName(const QString &shown, const QString &custom1Caption, const QString &custom2Caption,
+                            const QString &custom3Caption)
+{
+    const QString captions[] = {custom1Caption, custom2Caption, custom3Caption};
+    for (int i = 0; i < 3; ++i) {
+        if (!captions[i].isEmpty() && shown == captions[i] + QStringLiteral(" - C") + QString::number(i + 1))
+            return QStringLiteral("Custom ") + QString::number(i + 1);
+    }
+    return shown;
+}
+
+bool ApplyQuickFilterTick(QVector<bool> &ticked, int allRow, int changed)
+{
+    if (allRow < 0 || allRow >= ticked.size() || changed < 0 || changed >= ticked.size())
+        return false;
+    if (changed == allRow) {
+        if (!ticked[allRow]) {
+            // The all row cannot be unticked by hand.
+            ticked[allRow] = true;
+            return false;
+        }
+        bool unticked = false;
+        for (int i = 0; i < ticked.size(); ++i) {
+            if (i != allRow && ticked[i]) {
+                ticked[i] = false;
+                unticked = true;
+            }
+        }
+        return unticked;
+    }
+    if (ticked[changed]) {
+        ticked[allRow] = false;
+        return true;
+    }
+    bool any = false;
+    for (int i = 0; i < ticked.size(); ++i)
+        any = any || (i != allRow && ticked[i]);
+    if (!any)
+        ticked[allRow] = true;
+    return true;
+}
+
+std::optional<qint64> SummedViewByCount(const CollectionFilterState &state)
+{
+    if (state.viewByTicks.isEmpty())
+        return std::nullopt;
+    switch (state.viewBy) {
+    case ViewBy::Keywords:
+    case ViewBy::Condition:
+    case ViewBy::CertifiedBy:
+    case ViewBy::Album:
+    case ViewBy::Location:
+    case ViewBy::PurchasedFrom:
+    case ViewBy::SoldTo:
+    case ViewBy::People: return std::nullopt; // one record can carry several of the values
+    default: break;
+    }
+    qint64 sum = 0;
+    for (const QuickFilterTick &t : state.viewByTicks) {
+        if (t.kind != QuickFilterTick::Kind::Value)
+            return std::nullopt;
+        sum += t.recCount;
+    }
+    if (!FilterPanelCondition(state).isEmpty() || !StatusCheckCondition(state.statusCheckIds).isEmpty() ||
+        !SearchCondition(state.searchText, state.searchField).isEmpty() ||
+        (state.builderEnabled && !state.builderClause.text.trimmed().isEmpty()))
+        return std::nullopt;
+    return sum;
+}

@@ -1,0 +1,302 @@
+#include "collection/CollectionQuery.h"
+
+#include "db/KalvorSchema.h"
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+#include <QHash>
+
+PageWindow FitWindow(PageWindow w, qint64 recCount, int pageSize)
+{
+    const int page = qBound(1, pageSize, MaxWindowRows);
+    if (w.from < 0)
+        w.from = 0;
+    if (w.to < w.from)
+        w = {w.to < 0 ? 0 : w.to, w.from};
+    if (recCount <= w.from)
+        w = {0, page};
+    if (w.to - w.from > MaxWindowRows)
+        w.to = w.from + MaxWindowRows;
+    return w;
+}
+
+int RecCountInWindow(PageWindow w, qint64 recCount)
+{
+    return int(qMax<qint64>(0, qMin<qint64>(w.to, recCount) - w.from));
+}
+
+PageWindow NextWindow(PageWindow w, qint64 recCount, int pageSize)
+{
+    if (w.from > w.to || pageSize >= recCount)
+        return {0, pageSize};
+    if (qint64(w.from) + pageSize < recCount)
+        return {w.to, w.to + pageSize};
+    return w;
+}
+
+PageWindow PriorWindow(PageWindow w, qint64 recCount, int pageSize)
+{
+    if (w.from > w.to || pageSize >= recCount || w.from - pageSize <= 0)
+        return {0, pageSize};
+    return {w.from - pageSize, w.from};
+}
+
+QString ShowingRecordsCaption(qint64 recCount, int recCountView)
+{
+    if (recCount == recCountView && recCountView > 0)
+        return QStringLiteral("Showing %1 records").arg(recCountView);
+    if (recCount != recCountView && recCountView >= 0)
+        return QStringLiteral("Showing %1 of %2 records").arg(recCountView).arg(recCount);
+    return QString();
+}
+
+QString SelectedRecordsCaption(int selected)
+{
+    return selected > 1 ? QStringLiteral("%1 Selected records").arg(selected) : QString();
+}
+
+QString ItemsCountCaption(qint64 recCount)
+{
+    return recCount < 0 ? QString() : QStringLiteral("of %1").arg(recCount);
+}
+
+QString MainCountStatement(const SqlClause &where)
+{
+    return QStringLiteral("SELECT COUNT(COL.ID) AS REC_COUNT FROM BAN_COLLECTION COL ") + where.text;
+}
+
+namespace {
+
+const QString NameYearExpression = QStringLiteral(
+    "COALESCE(COL.NAME, '') || '  (' || COALESCE(CAST(COL.FIRST_ISSUED_YEAR AS VARCHAR(11)), '') || ' - ' || "
+    "COALESCE(CAST(COL.LAST_ISSUED_YEAR AS VARCHAR(11)), '') || ')'");
+const QString AutoIndexExpression = QStringLiteral("RIGHT('0000000' || COL.ID, 7)");
+
+// The record's system statuses, in SYS_INDEX order, as the list shows them.
+QString statusListExpression(const char *column, int length)
+{
+    return QStringLiteral("(SELECT CAST(LIST(SYS_STA.%1) AS VARCHAR(%2)) FROM (SELECT STA.SYS_INDEX, STA.NAME FROM BAN_COL_STA_LINK LNK "
+                          "INNER JOIN BAN_STATUS STA ON (LNK.STA_ID = STA.ID) WHERE LNK.COL_ID = COL.ID AND STA.SYS = 1 "
+                          "ORDER BY STA.SYS_INDEX) SYS_STA)")
+        .arg(QLatin1String(column))
+        .arg(length);
+}
+
+QString computedExpression(const QString &name)
+{
+    if (name == QLatin1String("NAME_YEAR"))
+        return NameYearExpression;
+    if (name == QLatin1String("INDEX_AUTO_SHOW"))
+        return AutoIndexExpression;
+    if (name == QLatin1String("STATUS_ID"))
+        return statusListExpression("SYS_INDEX", 32);
+    return statusListExpression("NAME", 700);
+}
+
+QString listColumns()
+{
+    static const QString columns = [] {
+        QStringList out;
+        for (const KalvorSchema::Column &c : KalvorSchema::TableNamed(QStringLiteral("BAN_COLLECTION")).columns) {
+            // The pictures are read for the current record only.
+            if (c.type.startsWith(QLatin1String("BLOB")))
+                continue;
+            out.append(c.name == QLatin1String("SIZE") || c.name == QLatin1String("NAME") ? QStringLiteral("COL.\"%1\"").arg(c.name)
+                                                                                           : QStringLiteral("COL.") + c.name);
+        }
+        return out.join(QStringLiteral(", "));
+    }();
+    return columns;
+}
+
+} // namespace
+
+const QStringList &MainComputedColumns()
+{
+    static const QStringList names{QStringLiteral("NAME_YEAR"), QStringLiteral("INDEX_AUTO_SHOW"), QStringLiteral("STATUS_ID"),
+                                   QStringLiteral("STATUS_NAME"), QStringLiteral("NEW_SORT")};
+    return names;
+}
+
+SqlClause MainIdWindowStatement(const SqlClause &where, const SqlClause &orderBy, PageWindow window)
+{
+    QString select = QStringLiteral("SELECT FIRST ? SKIP ? COL.ID");
+    // A computed sort column is computed here only when the order needs it.
+    for (const QString &c : ComputedListColumns()) {
+        if (orderBy.text.contains(c))
+            select += QStringLiteral(", ") + computedExpression(c) + QStringLiteral(" AS ") + c;
+    }
+    SqlClause out;
+    out.text = select + QStringLiteral(" FROM BAN_COLLECTION COL ") + where.text;
+    // No ID is added to break ties: it would keep the engine from walking
+    // the index of the sort column and stopping after the window, which is
+    // what makes the first page of a large collection quick. Equal keys keep
+    // the engine's own order, as in the single-statement form.
+    out.text += orderBy.text;
+    out.params << qMax(0, window.to - window.from) << window.from;
+    out.params += where.params;
+    out.params += orderBy.params;
+    return out;
+}
+
+namespace {
+
+QString rowsSelect()
+{
+    return QStringLiteral("SELECT ") + listColumns() + QStringLiteral(", ") + NameYearExpression + QStringLiteral(" AS NAME_YEAR, ") +
+           AutoIndexExpression + QStringLiteral(" AS INDEX_AUTO_SHOW, ") + statusListExpression("SYS_INDEX", 32) +
+           QStringLiteral(" AS STATUS_ID, ") + statusListExpression("NAME", 700) + QStringLiteral(" AS STATUS_NAME, CAST(0 AS INT) AS NEW_SORT ");
+}
+
+// Reads an opened rows statement into `out`, each row at the place of its ID.
+void collectRows(FbStatement &st, const QHash<int, int> &position, DataRows &out, QVector<QVector<QVariant>> &ordered)
+{
+    if (out.fields.isEmpty()) {
+        out.fields = FieldsOf(st);
+        for (DataField &f : out.fields) {
+            if (MainComputedColumns().contains(f.name)) {
+                f.computed = true;
+                f.sourceField.clear();
+                f.sourceTable.clear();
+            }
+        }
+    }
+    while (st.fetch()) {
+        const auto it = position.constFind(st.value(0).toInt());
+        if (it == position.constEnd())
+            continue; // added by someone else since the IDs were read
+        QVector<QVariant> row;
+        row.reserve(st.columnCount());
+        for (int c = 0; c < st.columnCount(); ++c)
+            row.append(st.value(c));
+        ordered[it.value()] = std::move(row);
+    }
+}
+
+DataRows finishRows(DataRows &out, QVector<QVector<QVariant>> &ordered)
+{
+    for (QVector<QVariant> &row : ordered) {
+        if (!row.isEmpty()) // a record deleted since the IDs were read is left out
+            out.rows.append(std::move(row));
+    }
+    return std::move(out);
+}
+
+QHash<int, int> positions(const QVector<int> &ids)
+{
+    QHash<int, int> position;
+    position.reserve(ids.size());
+    for (int i = 0; i < ids.size(); ++i)
+        position.insert(ids[i], i);
+    return position;
+}
+
+} // namespace
+
+QString MainRowsStatement(int idCount)
+{
+    return rowsSelect() + QStringLiteral("FROM BAN_COLLECTION COL WHERE COL.ID IN (") +
+           QStringList(qMax(1, idCount), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+SqlClause MainWindowRowsStatement(const SqlClause &idWindow)
+{
+    // The window's IDs drive a key lookup per row; the engine never sorts or
+    // skips the long rows themselves.
+    return {rowsSelect() + QStringLiteral("FROM (") + idWindow.text +
+                QStringLiteral(") WIN INNER JOIN BAN_COLLECTION COL ON (COL.ID = WIN.ID)"),
+            idWindow.params};
+}
+
+bool SortsMatchingRecords(qint64 recCount, PageWindow window)
+{
+    return recCount <= qint64(FewMatchesFactor) * qMax(1, window.to);
+}
+
+CountSource ChooseCountSource(const SqlClause &where, const std::optional<qint64> &knownCount)
+{
+    if (knownCount && *knownCount >= 0)
+        return CountSource::Known;
+    return where.isEmpty() ? CountSource::Statistics : CountSource::CountQuery;
+}
+
+qint64 CountMatchingRecords(FbTransaction &transaction, const SqlClause &where)
+{
+    if (where.isEmpty())
+        return transaction.scalar(QLatin1String(StatisticsCountStatement)).toLongLong();
+    return transaction.scalar(MainCountStatement(where), where.params).toLongLong();
+}
+
+QVector<int> ReadWindowIds(FbTransaction &transaction, const SqlClause &where, const SqlClause &orderBy, PageWindow window)
+{
+    const SqlClause statement = MainIdWindowStatement(where, orderBy, window);
+    FbStatement st(transaction, statement.text);
+    st.bindAll(statement.params);
+    st.open();
+    QVector<int> ids;
+    while (st.fetch())
+        ids.append(st.value(0).toInt());
+    return ids;
+}
+
+DataRows ReadRowsForIds(FbTransaction &transaction, const QVector<int> &ids)
+{
+    // IN lists stay well below the engine's limit on list members.
+    constexpr int Chunk = 500;
+    DataRows out;
+    const QHash<int, int> position = positions(ids);
+    QVector<QVector<QVariant>> ordered(ids.size());
+    int start = 0;
+    do {
+        const int n = int(qMin<qsizetype>(Chunk, ids.size() - start));
+        FbStatement st(transaction, MainRowsStatement(qMax(1, n)));
+        QVariantList params;
+        for (int i = 0; i < n; ++i)
+            params.append(ids[start + i]);
+        if (n == 0)
+            params.append(QVariant()); // no IDs: the statement only describes the columns
+        st.bindAll(params);
+        st.open();
+        collectRows(st, position, out, ordered);
+        start += Chunk;
+    } while (start < ids.size());
+    return finishRows(out, ordered);
+}
+
+DataRows ReadWindowRows(FbTransaction &transaction, const SqlClause &idWindow, const QVector<int> &ids)
+{
+    DataRows out;
+    QVector<QVector<QVariant>> ordered(ids.size());
+    const SqlClause statement = MainWindowRowsStatement(idWindow);
+    FbStatement st(transaction, statement.text);
+    st.bindAll(statement.params);
+    st.open();
+    collectRows(st, positions(ids), out, ordered);
+    return finishRows(out, ordered);
+}
+
+CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request)
+{
+    CollectionWindow out;
+    const SqlClause where = BuildMainFilter(request.filter);
+    // One read-only transaction: the count and both stages see the same data.
+    FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
+    out.recCount = ChooseCountSource(where, request.knownCount) == CountSource::Known ? *request.knownCount
+                                                                                      : CountMatchingRecords(tr, where);
+    out.window = FitWindow(request.window, out.recCount, request.pageSize);
+    const SqlClause orderBy = SortsMatchingRecords(out.recCount, out.window)
+                                  ? BuildSortedOrderBy(request.sortFields, request.sortDescendingFields)
+                                  : BuildMainOrderBy(request.sortFields, request.sortDescendingFields);
+    out.recCountView = RecCountInWindow(out.window, out.recCount);
+    const QVector<int> ids = ReadWindowIds(tr, where, orderBy, out.window);
+    // When the IDs came straight along an index, reading them again inside a
+    // join is cheaper than a long IN list; after a sort or a filtered walk,
+    // the IN list is cheaper than doing that work twice. Either way the IDs
+    // give the order.
+    if (where.isEmpty() && OrderFollowsAnIndex(request.sortFields, request.sortDescendingFields))
+        out.rows = ReadWindowRows(tr, MainIdWindowStatement(where, orderBy, out.window), ids);
+    else
+        out.rows = ReadRowsForIds(tr, ids);
+    tr.commit();
+    return out;
+}
