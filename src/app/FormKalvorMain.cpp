@@ -5,6 +5,7 @@
 #include "app/FormKalvorDlgAbout.h"
 #include "app/FormKalvorPlaceholderPage.h"
 #include "app/KalvorIcons.h"
+#include "collection/FormKalvorCollection.h"
 #include "app/KalvorLook.h"
 #include "app/MainWindowPlacement.h"
 #include "common/QorSettings.h"

@@ -66,13 +66,6 @@ TfrmKalvorHome::TfrmKalvorHome(TDMKalvor &dataModule, QWidget *parent)
 {
 }
 
-TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *parent)
-    : TfrmKalvorPlaceholderPage(QStringLiteral("Collection"),
-                                QStringLiteral("The banknotes of the collection, with quick filters, search, sorting, grouping and four views."),
-                                dataModule, parent)
-{
-}
-
 TfrmKalvorStatistics::TfrmKalvorStatistics(TDMKalvor &dataModule, QWidget *parent)
     : TfrmKalvorPlaceholderPage(QStringLiteral("Statistics"),
                                 QStringLiteral("Counts of the filtered banknotes by a chosen property, as charts or a table."),

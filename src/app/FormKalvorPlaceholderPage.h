@@ -26,13 +26,6 @@ public:
     explicit TfrmKalvorHome(TDMKalvor &dataModule, QWidget *parent = nullptr);
 };
 
-class TfrmKalvorCollection : public TfrmKalvorPlaceholderPage
-{
-    Q_OBJECT
-public:
-    explicit TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *parent = nullptr);
-};
-
 class TfrmKalvorStatistics : public TfrmKalvorPlaceholderPage
 {
     Q_OBJECT

@@ -1,0 +1,81 @@
+#include "TestFolder.h"
+
+#include "collection/FormKalvorCollection.h"
+#include "common/QorSettings.h"
+#include "db/DataModuleKalvor.h"
+#include "db/DatabaseUi.h"
+#include "db/KalvorDataBaseManagment.h"
+#include "platform/data/CachedDataSet.h"
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The page as the user drives it: it lists, pages, searches and clears, with
+// every load running on a worker.
+class TestCollectionPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filtersPagesAndClears();
+};
+
+void TestCollectionPage::filtersPagesAndClears()
+{
+    TestFolder folder;
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+    Settings().load();
+    SilentDatabaseUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = folder.dataPath(QStringLiteral("page.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    {
+        FbAttachment db;
+        db.attach(file);
+        FbTransaction tr(db);
+        FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, ISSUED_YEAR) VALUES (?, ?)"));
+        for (int i = 0; i < 2500; ++i) {
+            insert.bindAll({QStringLiteral("Note %1").arg(i), 1900 + i % 100});
+            insert.execute();
+        }
+        tr.commit();
+    }
+    QVERIFY(dm.SetConnection(file));
+
+    TfrmKalvorCollection page(dm);
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    const auto waitForLoad = [&] {
+        const int before = int(loads.count());
+        return QTest::qWaitFor([&] { return loads.count() > before; }, 20000) && loads.last().first().toBool();
+    };
+
+    page.FormActivate(true);
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.recordCount(), 2500);
+    QCOMPARE(page.mainDataSet().rowCount(), 1000);
+    QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Note 0"));
+    QVERIFY(page.mainDataSet().fieldIndex(QStringLiteral("IMAGE_FRONT_LARGE")) < 0); // the list never reads pictures
+
+    page.showNextWindow();
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.window().from, 1000);
+    QCOMPARE(page.mainDataSet().rowCount(), 1000);
+    page.showNextWindow();
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.mainDataSet().rowCount(), 500);
+
+    page.searchBox()->setText(QStringLiteral("Note 12"));
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.recordCount(), 111); // Note 12, 120-129, 1200-1299
+    QCOMPARE(page.window().from, 0);
+
+    page.ClearMainFilter();
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.recordCount(), 2500);
+    QVERIFY(page.searchBox()->text().isEmpty());
+}
+
+QTEST_MAIN(TestCollectionPage)
+#include "tst_collectionpage.moc"
