@@ -5,9 +5,15 @@
 #include "platform/net/HttpClient.h"
 
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KALVOR_X86_AVX2 1
+#endif
 
 // --- Query strings ---------------------------------------------------------
 
@@ -172,13 +178,36 @@ QByteArrayView trimmedView(QByteArrayView view)
     return view.sliced(from, to - from);
 }
 
+void splitFields(QByteArrayView record, FieldViews &fields)
+{
+    fields.clear();
+    qsizetype fieldStart = 0;
+    while (true) {
+        const qsizetype fieldEnd = record.indexOf(',', fieldStart);
+        if (fieldEnd < 0) {
+            fields.append(record.sliced(fieldStart));
+            return;
+        }
+        fields.append(record.sliced(fieldStart, fieldEnd - fieldStart));
+        fieldStart = fieldEnd + 1;
+    }
+}
+
 // Calls handle(fields) for each record, with views into one cleaned copy of
 // the text; a packet of several megabytes is cut up without copying it again.
+// trimFront false: text continues a list after one of its ";", so its start
+// is inside the list and not trimmed.
 template<typename Handler>
-void forEachRecord(QByteArrayView text, Handler &&handle)
+void forEachRecord(QByteArrayView text, Handler &&handle, bool trimFront = true)
 {
     const QByteArray cleaned = stripBrackets(text);
-    const QByteArrayView all = trimmedView(cleaned);
+    QByteArrayView all = cleaned;
+    if (trimFront) {
+        all = trimmedView(all);
+    } else {
+        while (!all.isEmpty() && isBlankByte(all.back()))
+            all.chop(1);
+    }
     if (all.isEmpty())
         return;
     FieldViews fields;
@@ -187,18 +216,7 @@ void forEachRecord(QByteArrayView text, Handler &&handle)
         qsizetype recordEnd = all.indexOf(';', recordStart);
         if (recordEnd < 0)
             recordEnd = all.size();
-        const QByteArrayView record = all.sliced(recordStart, recordEnd - recordStart);
-        fields.clear();
-        qsizetype fieldStart = 0;
-        while (true) {
-            qsizetype fieldEnd = record.indexOf(',', fieldStart);
-            if (fieldEnd < 0) {
-                fields.append(record.sliced(fieldStart));
-                break;
-            }
-            fields.append(record.sliced(fieldStart, fieldEnd - fieldStart));
-            fieldStart = fieldEnd + 1;
-        }
+        splitFields(all.sliced(recordStart, recordEnd - recordStart), fields);
         handle(fields);
         recordStart = recordEnd + 1;
     }
@@ -272,6 +290,77 @@ constexpr std::array<signed char, 256> makeBase64Values()
 
 constexpr std::array<signed char, 256> kBase64Values = makeBase64Values();
 
+// The value of a character already in its place among the 24 bits of a
+// group (index: position in the group); kBase64Bad for anything else.
+constexpr quint32 kBase64Bad = 0x80000000u;
+constexpr std::array<std::array<quint32, 256>, 4> makeBase64Shifted()
+{
+    std::array<std::array<quint32, 256>, 4> tables{};
+    for (int position = 0; position < 4; ++position)
+        for (int c = 0; c < 256; ++c)
+            tables[position][c] = kBase64Values[c] < 0 ? kBase64Bad
+                                                       : quint32(kBase64Values[c]) << (18 - 6 * position);
+    return tables;
+}
+
+constexpr std::array<std::array<quint32, 256>, 4> kBase64Shifted = makeBase64Shifted();
+
+#if defined(KALVOR_X86_AVX2)
+// Decodes blocks of 32 characters into 24 bytes each, 32 characters at a
+// time: the pictures are most of a packet. Each block's store reaches 8
+// bytes beyond its 24, so the caller leaves room behind the last one. False
+// when a character is not one of the 64 (the caller then reads the field
+// the forgiving way, as without this step).
+__attribute__((target("avx2"))) bool decodeBase64BlocksAvx2(const unsigned char *in, qsizetype blocks,
+                                                            unsigned char *out)
+{
+    // A character is told by its two halves. The high half gives its class
+    // (one bit), the low half the classes in which it is no Base64
+    // character: "+" and "/" (0x2B, 0x2F), digits (0x30-0x39), letters
+    // (0x41-0x5A, 0x61-0x7A), and a class for everything else.
+    const __m256i badLow = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                            0x1B, 0x1B, 0x1B, 0x1A, //
+                                            0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                            0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i classOfHigh = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                                 0x10, 0x10, 0x10, 0x10, //
+                                                 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                                 0x10, 0x10, 0x10, 0x10);
+    // What turns a character into its value, by high half: "/" (moved to
+    // index 1) +16, "+" +19, digits +4, A-Z -65, a-z -71.
+    const __m256i shiftOfHigh = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                                 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i slashChar = _mm256_set1_epi8('/');
+    // Bytes 2, 1, 0 of each 32-bit group hold the three bytes in order.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    __m256i invalid = _mm256_setzero_si256();
+    for (qsizetype b = 0; b < blocks; ++b, in += 32, out += 24) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(v, 4), nibble);
+        const __m256i low = _mm256_and_si256(v, nibble);
+        invalid = _mm256_or_si256(invalid, _mm256_and_si256(_mm256_shuffle_epi8(badLow, low),
+                                                            _mm256_shuffle_epi8(classOfHigh, high)));
+        const __m256i shiftIndex = _mm256_add_epi8(high, _mm256_cmpeq_epi8(v, slashChar));
+        const __m256i values = _mm256_add_epi8(v, _mm256_shuffle_epi8(shiftOfHigh, shiftIndex));
+        // Pairs of 6 bits to 12 (first * 64 + second), pairs of those to 24.
+        const __m256i twelve = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i bits = _mm256_madd_epi16(twelve, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bits, order), together);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), bytes);
+    }
+    return _mm256_testz_si256(invalid, invalid) != 0;
+}
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 // Standard Base64 in whole groups of four with "=" padding only at the end:
 // what the service sends, decoded at table speed. False for anything else.
 bool decodeStrictBase64(QByteArrayView in, QByteArray &out)
@@ -284,7 +373,35 @@ bool decodeStrictBase64(QByteArrayView in, QByteArray &out)
     out.resize(size / 4 * 3 - padding);
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     const qsizetype groups = size / 4;
-    for (qsizetype g = 0; g < groups; ++g, p += 4) {
+    // Every group but the last has no padding: four table look-ups give its
+    // 24 bits, and a bad character sets a bit above them that is checked
+    // once at the end. Each group stores four bytes, the fourth being
+    // overwritten by the next group; the last group, decoded below, always
+    // gives at least one byte, so the store stays inside out.
+    qsizetype g = 0;
+#if defined(KALVOR_X86_AVX2)
+    // At least 16 characters stay for the steps below: the last group is
+    // theirs, and the output they write is room for the blocks' long stores.
+    if (size >= 48 && haveAvx2()) {
+        const qsizetype blocks = (size - 16) / 32;
+        if (!decodeBase64BlocksAvx2(p, blocks, o))
+            return false;
+        p += blocks * 32;
+        o += blocks * 24;
+        g = blocks * 8;
+    }
+#endif
+    quint32 bad = 0;
+    for (; g + 1 < groups; ++g, p += 4, o += 3) {
+        const quint32 bits = kBase64Shifted[0][p[0]] | kBase64Shifted[1][p[1]] | kBase64Shifted[2][p[2]]
+                             | kBase64Shifted[3][p[3]];
+        bad |= bits;
+        const quint32 bytes = qToBigEndian(bits << 8);
+        std::memcpy(o, &bytes, 4);
+    }
+    if (bad & kBase64Bad)
+        return false;
+    for (g = groups > 0 ? groups - 1 : 0; g < groups; ++g, p += 4) {
         const bool last = g == groups - 1;
         const int a = kBase64Values[p[0]];
         const int b = kBase64Values[p[1]];
@@ -419,37 +536,237 @@ CatalogRecordCount ReadRecordCountReply(QByteArrayView reply)
     return count;
 }
 
+namespace {
+
+CatalogItem itemOf(const FieldViews &f)
+{
+    CatalogItem item;
+    item.uniqueNumber = DecodeCatalogText(f[0]);
+    item.name = DecodeCatalogText(f[1]);
+    item.countryNumber = DecodeCatalogText(f[2]);
+    item.series = DecodeCatalogText(f[3]);
+    item.catalogCodes = DecodeCatalogText(f[4]);
+    item.worldPaperMoneyNumber = DecodeCatalogText(f[5]);
+    item.firstIssuedYear = DecodeCatalogText(f[6]);
+    item.firstIssuedDate = DecodeCatalogText(f[7]);
+    item.lastIssuedYear = DecodeCatalogText(f[8]);
+    item.lastIssuedDate = DecodeCatalogText(f[9]);
+    item.mintage = DecodeCatalogText(f[10]);
+    item.currency = DecodeCatalogText(f[11]);
+    item.denomination = DecodeCatalogText(f[12]);
+    item.size = DecodeCatalogText(f[13]);
+    item.frontMissingFlag = DecodeCatalogField(f[15]);
+    item.frontUrl = DecodeCatalogText(f[16]);
+    item.frontSmall = DecodeCatalogBytes(f[17]);
+    item.frontLarge = DecodeCatalogBytes(f[18]);
+    item.backMissingFlag = DecodeCatalogField(f[19]);
+    item.backUrl = DecodeCatalogText(f[20]);
+    item.backSmall = DecodeCatalogBytes(f[21]);
+    item.backLarge = DecodeCatalogBytes(f[22]);
+    return item;
+}
+
+constexpr qsizetype kItemFields = 25;
+
+#if defined(KALVOR_X86_AVX2)
+__attribute__((target("avx2"))) const char *skipToListMarkAvx2(const char *from, const char *to)
+{
+    const __m256i open = _mm256_set1_epi8('[');
+    const __m256i close = _mm256_set1_epi8(']');
+    const __m256i semicolon = _mm256_set1_epi8(';');
+    const __m256i bar = _mm256_set1_epi8('|');
+    while (to - from >= 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, open), _mm256_cmpeq_epi8(block, close)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, semicolon), _mm256_cmpeq_epi8(block, bar)));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(hits));
+        if (mask != 0)
+            return from + __builtin_ctz(mask);
+        from += 32;
+    }
+    return from;
+}
+#endif
+
+// The first list mark in [from, to), or to. The marks stand only between
+// records, so where the processor can, the megabytes of Base64 are passed 32
+// bytes at a time.
+const char *findListMark(const char *from, const char *to)
+{
+#if defined(KALVOR_X86_AVX2)
+    if (haveAvx2())
+        from = skipToListMarkAvx2(from, to);
+#endif
+    while (from < to && !isListMark(static_cast<unsigned char>(*from)))
+        ++from;
+    return from;
+}
+
+// An empty record, which is all an empty continuation could add, has too
+// few fields to be an item, so a continuation reads like the whole.
+void readItems(QByteArrayView text, bool trimFront, QVector<CatalogItem> &items)
+{
+    forEachRecord(
+        text,
+        [&items](const FieldViews &f) {
+            if (f.size() >= kItemFields)
+                items.append(itemOf(f));
+        },
+        trimFront);
+}
+
+} // namespace
+
 QVector<CatalogItem> ReadMainSearchReply(QByteArrayView reply)
 {
     QVector<CatalogItem> items;
-    forEachRecord(reply, [&items](const FieldViews &f) {
-        if (f.size() < 25)
+    readItems(reply, true, items);
+    return items;
+}
+
+void MainSearchReader::start()
+{
+    m_pending.resize(0); // keeps the capacity for the next packet
+    m_items.clear();
+    m_state = State::Opening;
+    m_scanned = 0;
+    m_recordStart = 0;
+    m_lastEnd = 0;
+    m_first = true;
+}
+
+void MainSearchReader::feed(QByteArrayView piece)
+{
+    if (m_state == State::InRecord && !m_pending.isEmpty()) {
+        // The record begun in an earlier piece gets the bytes up to just
+        // past the first mark of this one: enough to see how it ends.
+        const qsizetype before = m_pending.size();
+        const qsizetype mark = findListMark(piece.data(), piece.data() + piece.size()) - piece.data();
+        const qsizetype taken = std::min(piece.size(), mark + 5);
+        m_pending.append(piece.data(), taken);
+        readRecords(m_pending.constData(), m_pending.size());
+        if (m_state == State::InRecord && m_recordStart >= before) {
+            // The next record starts in this piece: read on there.
+            m_recordStart -= before;
+            m_scanned -= before;
+            m_pending.resize(0);
+        } else {
+            m_pending.append(piece.data() + taken, piece.size() - taken);
+            readRecords(m_pending.constData(), m_pending.size());
             return;
-        CatalogItem item;
-        item.uniqueNumber = DecodeCatalogText(f[0]);
-        item.name = DecodeCatalogText(f[1]);
-        item.countryNumber = DecodeCatalogText(f[2]);
-        item.series = DecodeCatalogText(f[3]);
-        item.catalogCodes = DecodeCatalogText(f[4]);
-        item.worldPaperMoneyNumber = DecodeCatalogText(f[5]);
-        item.firstIssuedYear = DecodeCatalogText(f[6]);
-        item.firstIssuedDate = DecodeCatalogText(f[7]);
-        item.lastIssuedYear = DecodeCatalogText(f[8]);
-        item.lastIssuedDate = DecodeCatalogText(f[9]);
-        item.mintage = DecodeCatalogText(f[10]);
-        item.currency = DecodeCatalogText(f[11]);
-        item.denomination = DecodeCatalogText(f[12]);
-        item.size = DecodeCatalogText(f[13]);
-        item.frontMissingFlag = DecodeCatalogField(f[15]);
-        item.frontUrl = DecodeCatalogText(f[16]);
-        item.frontSmall = DecodeCatalogBytes(f[17]);
-        item.frontLarge = DecodeCatalogBytes(f[18]);
-        item.backMissingFlag = DecodeCatalogField(f[19]);
-        item.backUrl = DecodeCatalogText(f[20]);
-        item.backSmall = DecodeCatalogBytes(f[21]);
-        item.backLarge = DecodeCatalogBytes(f[22]);
-        items.append(std::move(item));
-    });
+        }
+    } else if (m_state != State::InRecord) {
+        m_pending.append(piece.data(), piece.size());
+        readRecords(m_pending.constData(), m_pending.size());
+        if (m_state != State::InRecord)
+            return;
+        // Opened: the records are read where they lie from the next piece on.
+        keepFrom(m_pending);
+        return;
+    } else {
+        m_recordStart = m_scanned = 0;
+    }
+    // Nothing half-read before this piece: the records wholly inside it are
+    // read where they lie, and only the rest is kept for the next piece.
+    readRecords(piece.data(), piece.size());
+    keepFrom(piece);
+}
+
+// Keeps the text of buffer from the record being received on, with the
+// positions made relative to the kept text.
+void MainSearchReader::keepFrom(QByteArrayView buffer)
+{
+    const qsizetype from = m_recordStart;
+    const QByteArrayView rest = buffer.sliced(from);
+    if (rest.data() == m_pending.constData() + from) {
+        std::memmove(m_pending.data(), rest.data(), size_t(rest.size()));
+        m_pending.resize(rest.size());
+    } else {
+        m_pending.resize(0);
+        m_pending.append(rest.data(), rest.size());
+    }
+    m_recordStart = 0;
+    m_scanned -= from;
+    if (m_state == State::AfterLast)
+        m_lastEnd -= from;
+}
+
+// The form read piece by piece: "[[" or "|[[", records without marks cut by
+// "];[", and "];]|" at the very end. Each of these runs of marks is one the
+// reading rules turn into nothing or into ";" whatever the rest of the text
+// is, so a record that ends in "];[" is final as soon as it is in, and the
+// text after it reads on its own as the rest of the list. Whatever else
+// turns up (other marks, an empty record, anything after the end) leaves the
+// rest of the text to the reading of the whole (State::Rest).
+void MainSearchReader::readRecords(const char *base, qsizetype size)
+{
+    if (m_state == State::Opening) {
+        if (size < 4)
+            return;
+        if (base[0] == '[' && base[1] == '[' && !isListMark(static_cast<unsigned char>(base[2])))
+            m_recordStart = 2;
+        else if (base[0] == '|' && base[1] == '[' && base[2] == '[' && !isListMark(static_cast<unsigned char>(base[3])))
+            m_recordStart = 3;
+        else
+            m_state = State::Rest; // from m_recordStart, the very beginning
+        if (m_state == State::Rest)
+            return;
+        m_state = State::InRecord;
+        m_scanned = m_recordStart;
+    }
+    if (m_state == State::AfterLast && size > m_scanned)
+        m_state = State::Rest;
+    while (m_state == State::InRecord) {
+        const qsizetype mark = findListMark(base + m_scanned, base + size) - base;
+        if (size - mark < 4) {
+            m_scanned = mark; // the run is not all in yet
+            return;
+        }
+        if (base[mark] != ']' || base[mark + 1] != ';') {
+            m_state = State::Rest;
+        } else if (base[mark + 2] == '[' && !isListMark(static_cast<unsigned char>(base[mark + 3]))) {
+            takeRecord(QByteArrayView(base + m_recordStart, mark - m_recordStart), false);
+            m_recordStart = m_scanned = mark + 3;
+        } else if (base[mark + 2] == ']' && base[mark + 3] == '|') {
+            m_lastEnd = mark;
+            m_scanned = mark + 4;
+            m_state = size > m_scanned ? State::Rest : State::AfterLast;
+        } else {
+            m_state = State::Rest;
+        }
+    }
+}
+
+void MainSearchReader::takeRecord(QByteArrayView record, bool last)
+{
+    if (m_first) {
+        while (!record.isEmpty() && isBlankByte(record.front()))
+            record = record.sliced(1);
+    }
+    if (last) {
+        while (!record.isEmpty() && isBlankByte(record.back()))
+            record.chop(1);
+    }
+    m_first = false;
+    FieldViews fields;
+    splitFields(record, fields);
+    if (fields.size() >= kItemFields)
+        m_items.append(itemOf(fields));
+}
+
+QVector<CatalogItem> MainSearchReader::finish()
+{
+    if (m_state == State::AfterLast && m_scanned == m_pending.size()) {
+        takeRecord(QByteArrayView(m_pending).sliced(m_recordStart, m_lastEnd - m_recordStart), true);
+    } else {
+        // The records before m_recordStart stand; the rest is read the way
+        // the whole reply would be, trimmed at its start only when nothing
+        // came before it.
+        readItems(QByteArrayView(m_pending).sliced(m_recordStart), m_first, m_items);
+    }
+    QVector<CatalogItem> items = std::move(m_items);
+    m_items = {};
     return items;
 }
 
@@ -501,5 +818,14 @@ CatalogRecordCount CatalogClient::recordCount(const CatalogSearch &search)
 QVector<CatalogItem> CatalogClient::searchPacket(const CatalogInstallation &installation,
                                                  const CatalogSearch &search, int packetNumber)
 {
-    return ReadMainSearchReply(fetch(CatalogPath::MainSearch, MainSearchQuery(installation, search, packetNumber)));
+    HttpClient &http = m_packetHttp;
+    http.setKeepConnection(true);
+    http.setConnectTimeout(m_connectTimeout);
+    http.setTotalTimeout(m_totalTimeout);
+    http.setMaxReplySize(m_maxReplySize);
+    http.setCancelFlag(m_cancel);
+    m_packetReader.start();
+    http.get(url(CatalogPath::MainSearch, MainSearchQuery(installation, search, packetNumber)),
+             [this](QByteArrayView piece) { m_packetReader.feed(piece); });
+    return m_packetReader.finish();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KalvorError.h"
+#include "platform/net/HttpClient.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -191,6 +192,37 @@ CatalogRecordCount ReadRecordCountReply(QByteArrayView reply);
 // Records with fewer than 25 fields are skipped.
 QVector<CatalogItem> ReadMainSearchReply(QByteArrayView reply);
 
+// Reads a packet while it arrives: each record is decoded as soon as its
+// end is in, so the decoding overlaps the transfer, and only the record
+// still arriving is kept. The items are always exactly those
+// ReadMainSearchReply gives for the whole body: a packet in the form the
+// service writes is read record by record, and whatever does not fit that
+// form is read, from the first record it touches on, by the same rules.
+// Keeps its buffer between packets.
+class MainSearchReader
+{
+public:
+    void start();
+    void feed(QByteArrayView piece);
+    QVector<CatalogItem> finish();
+
+private:
+    void readRecords(const char *base, qsizetype size);
+    void takeRecord(QByteArrayView record, bool last);
+    void keepFrom(QByteArrayView buffer);
+
+    enum class State { Opening, InRecord, AfterLast, Rest };
+    // The text from the record being received on. The positions below are
+    // in it, or, while a piece is read where it lies, in that piece.
+    QByteArray m_pending;
+    QVector<CatalogItem> m_items;
+    State m_state = State::Opening;
+    qsizetype m_scanned = 0;     // marks are searched from here on
+    qsizetype m_recordStart = 0; // of the record being received
+    qsizetype m_lastEnd = 0;     // end of the record closed by "];]|"
+    bool m_first = true;         // no record taken yet
+};
+
 // --- The client ------------------------------------------------------------
 
 // Sends the four requests to the service host of the settings (or the one
@@ -231,6 +263,9 @@ public:
 
 private:
     QString m_host;
+    // The packets of a search come one after the other over one connection.
+    HttpClient m_packetHttp;
+    MainSearchReader m_packetReader;
     std::chrono::milliseconds m_connectTimeout = DefaultConnectTimeout;
     std::chrono::milliseconds m_totalTimeout = DefaultTotalTimeout;
     qint64 m_maxReplySize = DefaultMaxReplySize;

@@ -36,6 +36,7 @@ private slots:
     void oddMarks();
     void base64_data();
     void base64();
+    void base64EveryByte();
     void textDecoding_data();
     void textDecoding();
     void lookupReply_data();
@@ -43,6 +44,8 @@ private slots:
     void countReplies();
     void recordCount_data();
     void recordCount();
+    void packetInPieces_data();
+    void packetInPieces();
     void itemRecord();
     void queries_data();
     void queries();
@@ -118,6 +121,26 @@ void TestCatalogClient::base64_data()
     for (const char *field : {"", "QQ==", "QUI=", "QUJD", "QUJDRA==", "QQ", "QUI", "Q Q==", "QUJD\r\n", "====",
                               "QQ==QUI=", "QU=D", "QUJD!", "/+/+", "AAAA"})
         QTest::newRow(field) << QByteArray(field).replace("\\r\\n", "\r\n");
+
+    // Fields long enough for the wide decoding steps, of every length around
+    // their block size, and with one bad character at places inside and
+    // outside the blocks.
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += char((i * 151 + 7) % 256);
+    for (int length : {33, 35, 36, 37, 47, 48, 49, 50, 51, 60, 72, 95, 96, 97, 98, 99, 300, 400}) {
+        const QByteArray field = bytes.left(length).toBase64();
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(length))) << field;
+        for (qsizetype at : {qsizetype(0), qsizetype(5), qsizetype(31), qsizetype(32), field.size() / 2,
+                             field.size() - 17, field.size() - 5}) {
+            for (const char bad : {'=', '!', '\x80', '-', '_'}) {
+                QByteArray broken = field;
+                broken[at] = bad;
+                QTest::newRow(qPrintable(QStringLiteral("%1 bytes, 0x%2 at %3").arg(length).arg(int(uchar(bad)), 0, 16).arg(at)))
+                    << broken;
+            }
+        }
+    }
 }
 
 void TestCatalogClient::base64()
@@ -125,6 +148,25 @@ void TestCatalogClient::base64()
     // Whatever the field, the bytes are those of the standard decoding.
     QFETCH(QByteArray, field);
     QCOMPARE(DecodeCatalogBytes(field), QByteArray::fromBase64(field));
+}
+
+void TestCatalogClient::base64EveryByte()
+{
+    // Each byte value, once at the start, the middle and near the end of a
+    // field long enough for the wide decoding steps, decodes (or is
+    // refused and read the forgiving way) as the standard decoding does.
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += char((i * 73 + 11) % 256);
+    const QByteArray field = bytes.toBase64();
+    for (int value = 0; value < 256; ++value) {
+        for (const qsizetype at : {qsizetype(1), qsizetype(163), field.size() - 20}) {
+            QByteArray changed = field;
+            changed[at] = char(value);
+            QVERIFY2(DecodeCatalogBytes(changed) == QByteArray::fromBase64(changed),
+                     qPrintable(QStringLiteral("byte %1 at %2").arg(value).arg(at)));
+        }
+    }
 }
 
 void TestCatalogClient::textDecoding_data()
@@ -268,6 +310,60 @@ void TestCatalogClient::recordCount()
     QCOMPARE(count.packetSize, packetSize);
     QCOMPARE(count.total, total);
     QCOMPARE(count.packetCount(), packets);
+}
+
+void TestCatalogClient::packetInPieces_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+
+    QList<QList<QByteArray>> records;
+    for (int n = 0; n < 4; ++n) {
+        QList<QByteArray> fields;
+        for (int i = 0; i < 25; ++i)
+            fields.append(QByteArray::number(n * 100 + i));
+        fields[17] = QByteArray(300 + n, char(0xD8 + n));
+        fields[18] = QByteArray(1000 + 7 * n, '\0');
+        records.append(fields);
+    }
+    const QByteArray packet = list(records);
+    QTest::newRow("as the service writes it") << packet;
+    QTest::newRow("leading bar") << QByteArray("|" + packet);
+    QTest::newRow("blanks at the ends of the first and last record")
+        << QByteArray(packet).replace("[[", "[[ \t").replace("];]|", "\r\n];]|");
+    QTest::newRow("blanks around") << QByteArray(" " + packet + "\r\n");
+    QTest::newRow("a short record between") << QByteArray(packet).insert(packet.indexOf("];[") + 3, "x,y];[");
+    QTest::newRow("an empty record") << QByteArray(packet).insert(packet.indexOf("];[") + 3, "];[");
+    QTest::newRow("more after the end") << QByteArray(packet + "[[a];]|");
+    QTest::newRow("odd marks inside") << QByteArray(packet).insert(packet.size() / 2, "[[|");
+    QTest::newRow("closed without bar") << QByteArray(packet).replace("];]|", "]]");
+    QTest::newRow("broken off") << packet.left(packet.size() * 2 / 3);
+    QTest::newRow("empty list") << QByteArray("[[];]|");
+    QTest::newRow("one record") << list({records[0]});
+    QTest::newRow("nothing") << QByteArray();
+}
+
+void TestCatalogClient::packetInPieces()
+{
+    // However the body is cut into pieces, the items are those of the
+    // whole body read at once.
+    QFETCH(QByteArray, packet);
+    const QVector<CatalogItem> whole = ReadMainSearchReply(packet);
+    const auto same = [](const CatalogItem &a, const CatalogItem &b) {
+        return a.uniqueNumber == b.uniqueNumber && a.name == b.name && a.mintage == b.mintage && a.size == b.size
+               && a.frontMissingFlag == b.frontMissingFlag && a.frontSmall == b.frontSmall
+               && a.frontLarge == b.frontLarge && a.backSmall == b.backSmall && a.backLarge == b.backLarge;
+    };
+    MainSearchReader reader;
+    for (const qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(64),
+                                      qsizetype(1000), qsizetype(1 << 20)}) {
+        reader.start();
+        for (qsizetype at = 0; at < packet.size(); at += pieceSize)
+            reader.feed(QByteArrayView(packet).sliced(at, std::min(pieceSize, packet.size() - at)));
+        const QVector<CatalogItem> read = reader.finish();
+        QCOMPARE(read.size(), whole.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            QVERIFY2(same(read[i], whole[i]), qPrintable(QStringLiteral("item %1, pieces of %2").arg(i).arg(pieceSize)));
+    }
 }
 
 void TestCatalogClient::itemRecord()

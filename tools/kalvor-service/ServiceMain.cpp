@@ -185,70 +185,139 @@ QByteArray jpegBase64(const QImage &image)
     return bytes.toBase64();
 }
 
-// Pictures are drawn on demand from the item's own data and kept in a
-// cache of limited size, least recently used out first. Drawing runs on the
-// GUI thread, where text may be painted; the request threads wait for it.
+// Drawing a note takes tens of milliseconds, far too long to do for each of
+// the thousands of items a first search brings. So the items of a country
+// share designs: one per denomination and variant, drawn from the data of
+// the first item (in the seed's order) that falls on it, with the
+// denomination and currency every item of the design has in common. An item
+// picks its variant from its number, so the pictures stay the same for a
+// seed however the requests arrive. Designs are drawn on first use, on the
+// GUI thread, where text may be painted (the request threads wait for it),
+// and kept in a cache of limited size, least recently used out first.
 class PictureStore
 {
 public:
-    PictureStore(const ServiceCatalogue &catalogue, qint64 maxBytes) : m_catalogue(catalogue), m_maxBytes(maxBytes) {}
+    PictureStore(const ServiceCatalogue &catalogue, qint64 maxBytes) : m_catalogue(catalogue), m_maxBytes(maxBytes)
+    {
+        QHash<QString, int> designOfKey;
+        const QVector<ServiceItem> &items = catalogue.items();
+        for (int i = 0; i < items.size(); ++i) {
+            const ServiceItem &item = items[i];
+            const QString key = QString::number(item.country) + QLatin1Char('|') + item.denomination
+                                + QLatin1Char('|') + QString::number(variantOf(item.number));
+            auto found = designOfKey.constFind(key);
+            if (found == designOfKey.cend()) {
+                found = designOfKey.insert(key, int(m_sources.size()));
+                m_sources.append(i);
+            }
+            m_designOf.insert(item.number, *found);
+        }
+    }
 
     std::shared_ptr<const ItemPictures> pictures(const ServiceItem &item)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            const auto found = m_index.find(item.number);
-            if (found != m_index.end()) {
-                m_order.splice(m_order.begin(), m_order, found->second);
-                return found->second->second;
-            }
+        const std::shared_ptr<const ItemPictures> design = designPictures(m_designOf.value(item.number));
+        auto mine = std::make_shared<ItemPictures>();
+        if (!item.noFront) {
+            mine->frontSmall = design->frontSmall;
+            mine->frontLarge = design->frontLarge;
         }
-        auto made = std::make_shared<ItemPictures>();
-        QMetaObject::invokeMethod(qApp, [&] { draw(item, *made); }, Qt::BlockingQueuedConnection);
-
-        const std::lock_guard lock(m_mutex);
-        if (m_index.find(item.number) == m_index.end()) {
-            m_order.emplace_front(item.number, made);
-            m_index[item.number] = m_order.begin();
-            m_bytes += made->bytes();
-            while (m_bytes > m_maxBytes && m_order.size() > 1) {
-                m_bytes -= m_order.back().second->bytes();
-                m_index.erase(m_order.back().first);
-                m_order.pop_back();
-            }
+        if (!item.noBack) {
+            mine->backSmall = design->backSmall;
+            mine->backLarge = design->backLarge;
         }
-        return made;
+        return mine;
     }
 
 private:
-    void draw(const ServiceItem &item, ItemPictures &out) const
+    static constexpr int kVariants = 2;
+
+    static int variantOf(int number)
     {
-        const ServiceLookupName *country = m_catalogue.country(item.country);
+        // The numbers of a country's items run in steps of about three, so
+        // they are mixed before the variant is taken from them.
+        quint32 mixed = quint32(number) * 0x9E3779B1u;
+        mixed ^= mixed >> 16;
+        return int(mixed % kVariants);
+    }
+
+    std::shared_ptr<const ItemPictures> cached(int design)
+    {
+        const auto found = m_index.find(design);
+        if (found == m_index.end())
+            return {};
+        m_order.splice(m_order.begin(), m_order, found->second);
+        return found->second->second;
+    }
+
+    std::shared_ptr<const ItemPictures> designPictures(int design)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (auto hit = cached(design))
+                return hit;
+        }
+        std::shared_ptr<const ItemPictures> made;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                // Another request may have had the same design drawn while
+                // this one waited for its turn.
+                {
+                    const std::lock_guard lock(m_mutex);
+                    made = cached(design);
+                }
+                if (made)
+                    return;
+                auto drawn = std::make_shared<ItemPictures>();
+                draw(m_catalogue.items()[m_sources[design]], *drawn);
+                made = drawn;
+                const std::lock_guard lock(m_mutex);
+                m_order.emplace_front(design, made);
+                m_index[design] = m_order.begin();
+                m_bytes += made->bytes();
+                while (m_bytes > m_maxBytes && m_order.size() > 1) {
+                    m_bytes -= m_order.back().second->bytes();
+                    m_index.erase(m_order.back().first);
+                    m_order.pop_back();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return made;
+    }
+
+    // Both sides, whether or not the item that gives its data has them:
+    // other items of the design may.
+    void draw(const ServiceItem &source, ItemPictures &out) const
+    {
+        const ServiceLookupName *country = m_catalogue.country(source.country);
+        QString currency = source.currency;
+        if (currency.startsWith(QLatin1Char('-')))
+            currency.remove(0, 1);
         NoteDesign design;
         design.country = country ? country->english : QString();
-        design.denomination = item.denomination;
-        design.title = CleanCatalogText(item.title);
-        design.series = item.series;
-        design.colour = item.colour;
-        design.frontMotif = item.frontMotif;
-        design.backMotif = item.backMotif;
-        design.seed = quint32(item.number);
+        design.denomination = source.denomination;
+        // What every item of the design shares; the titles and series of
+        // the items differ.
+        design.title = CleanCatalogText(source.denomination + QLatin1Char(' ') + currency);
+        design.colour = source.colour;
+        design.frontMotif = source.frontMotif;
+        design.backMotif = source.backMotif;
+        design.seed = quint32(source.number);
         const QSize large(480, 240);
         const QSize small(160, 80);
-        if (!item.noFront) {
-            const QImage front = PaintNoteFront(design, large);
-            out.frontLarge = jpegBase64(front);
-            out.frontSmall = jpegBase64(front.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        }
-        if (!item.noBack) {
-            const QImage back = PaintNoteBack(design, large);
-            out.backLarge = jpegBase64(back);
-            out.backSmall = jpegBase64(back.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        }
+        const QImage front = PaintNoteFront(design, large);
+        out.frontLarge = jpegBase64(front);
+        out.frontSmall = jpegBase64(front.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QImage back = PaintNoteBack(design, large);
+        out.backLarge = jpegBase64(back);
+        out.backSmall = jpegBase64(back.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
     const ServiceCatalogue &m_catalogue;
     const qint64 m_maxBytes;
+    QVector<int> m_sources;     // design -> index of the item whose data draws it
+    QHash<int, int> m_designOf; // item number -> design; read only after construction
     std::mutex m_mutex;
     using Entry = std::pair<int, std::shared_ptr<const ItemPictures>>;
     std::list<Entry> m_order;

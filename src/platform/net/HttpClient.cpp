@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -36,10 +37,12 @@ struct SlistDeleter
 } // namespace
 
 // State shared with the libcurl callbacks of one transfer. Exactly one of
-// body or file receives the data.
+// body, sink or file receives the data.
 struct HttpClient::Transfer
 {
     QByteArray *body = nullptr;
+    const Sink *sink = nullptr;
+    std::exception_ptr sinkError; // thrown by sink, rethrown after the transfer
     QSaveFile *file = nullptr;
     const ProgressCallback *progress = nullptr;
     std::atomic<bool> *cancel = nullptr;
@@ -69,6 +72,16 @@ struct HttpClient::Transfer
                     self->body->reserve(qsizetype(length));
             }
             self->body->append(data, qsizetype(bytes));
+            return bytes;
+        }
+        if (self->sink) {
+            // An exception must not cross libcurl's C frames.
+            try {
+                (*self->sink)(QByteArrayView(data, qsizetype(bytes)));
+            } catch (...) {
+                self->sinkError = std::current_exception();
+                return 0;
+            }
             return bytes;
         }
         if (self->file->write(data, qint64(bytes)) != qint64(bytes)) {
@@ -102,6 +115,11 @@ struct HttpClient::Transfer
 
 HttpClient::HttpClient() = default;
 
+void HttpClient::HandleDeleter::operator()(void *handle) const
+{
+    curl_easy_cleanup(static_cast<CURL *>(handle));
+}
+
 QString HttpClient::userAgent()
 {
     QString path;
@@ -117,9 +135,29 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
 {
     ensureCurlInitialised(url);
 
-    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl)
+    std::unique_ptr<CURL, EasyDeleter> curl;
+    CURL *h = nullptr;
+    if (m_keepConnection) {
+        if (!m_keptHandle)
+            m_keptHandle.reset(curl_easy_init());
+        h = m_keptHandle.get();
+    } else {
+        curl.reset(curl_easy_init());
+        h = curl.get();
+    }
+    if (!h)
         throw HttpError(QStringLiteral("Cannot open URL %1: out of memory").arg(url), 0, false);
+    // A kept handle forgets this transfer's options (which point into this
+    // frame) when it ends, and keeps only its connection.
+    struct Forget
+    {
+        CURL *handle;
+        ~Forget()
+        {
+            if (handle)
+                curl_easy_reset(handle);
+        }
+    } forget{m_keepConnection ? h : nullptr};
 
     // Both directives, because HTTP/1.0 proxies still only know Pragma.
     curl_slist *headerList = nullptr;
@@ -137,7 +175,6 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     const QByteArray agent = userAgent().toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    CURL *h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     // Signals cannot be used for time-outs in a threaded program.
@@ -167,6 +204,8 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     // no_proxy), which libcurl reads by itself.
 
     const CURLcode code = curl_easy_perform(h);
+    if (transfer.sinkError)
+        std::rethrow_exception(transfer.sinkError);
     if (code == CURLE_OK)
         return;
 
@@ -209,6 +248,15 @@ QByteArray HttpClient::get(const QString &url)
     transfer.maxBytes = m_maxReplySize < 0 ? DefaultMaxReplySize : m_maxReplySize;
     perform(url, transfer);
     return body;
+}
+
+void HttpClient::get(const QString &url, const Sink &sink)
+{
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.cancel = m_cancel;
+    transfer.maxBytes = m_maxReplySize < 0 ? DefaultMaxReplySize : m_maxReplySize;
+    perform(url, transfer);
 }
 
 void HttpClient::downloadToFile(const QString &url, const QString &path,

@@ -3,11 +3,13 @@
 #include "platform/KalvorError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Failure of an HTTP transfer. status() is the HTTP status when the server
 // answered with an error (>= 400), 0 when the transfer itself failed.
@@ -27,9 +29,10 @@ private:
 };
 
 // Blocking HTTP(S) GET on libcurl. One object per transfer or per thread; it
-// keeps no connection between calls, so it is cheap and carries no state that
-// could leak between callers. Call it from a worker thread when the UI must
-// stay responsive: each transfer is bounded by the time-outs below.
+// keeps no connection between calls unless told to, so it is cheap and
+// carries no state that could leak between callers. Call it from a worker
+// thread when the UI must stay responsive: each transfer is bounded by the
+// time-outs below.
 class HttpClient
 {
 public:
@@ -62,6 +65,13 @@ public:
     // included; every message starts with "Cannot open URL <url>".
     QByteArray get(const QString &url);
 
+    // The same request and rules, but the body goes to sink piece by piece
+    // as it arrives, so the caller can read it while the rest is still on
+    // the way instead of waiting for it and copying it once more. An
+    // exception thrown by sink ends the transfer and comes out of get().
+    using Sink = std::function<void(QByteArrayView piece)>;
+    void get(const QString &url, const Sink &sink);
+
     // Stores the body of url at path. The data goes to a temporary file next
     // to path that replaces path only when the whole body has arrived, so a
     // failed or cancelled download leaves an existing file untouched.
@@ -69,6 +79,13 @@ public:
     void downloadToFile(const QString &url, const QString &path,
                         const ProgressCallback &progress = {},
                         std::atomic<bool> *cancel = nullptr);
+
+    // Keeps the connection open for the next request of this object to the
+    // same server, as a browser does: a series of large replies then runs on
+    // one connection whose receive window has already grown, instead of
+    // starting each one anew from a small window. Only for an object that
+    // stays on one thread.
+    void setKeepConnection(bool keep) { m_keepConnection = keep; }
 
     // The executable's file name, sent as User-Agent.
     static QString userAgent();
@@ -81,4 +98,10 @@ private:
     std::chrono::milliseconds m_totalTimeout = DefaultTotalTimeout;
     qint64 m_maxReplySize = -1; // -1: the default of the call
     std::atomic<bool> *m_cancel = nullptr;
+    bool m_keepConnection = false;
+    struct HandleDeleter
+    {
+        void operator()(void *handle) const;
+    };
+    std::unique_ptr<void, HandleDeleter> m_keptHandle; // with its open connection
 };
