@@ -2,6 +2,7 @@
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionLoader.h"
+#include "collection/FormKalvorCollectionFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "platform/data/CachedDataSet.h"
@@ -86,15 +87,22 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     pagingRow->addWidget(btnNext);
     layout->addLayout(pagingRow);
 
-    auto *panel = new QWidget;
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(10, 10, 10, 10);
-    labNavRecords = new QLabel(panel);
+    m_quickFilters = new TfrmKalvorCollectionFilters(dataModule);
+    labNavRecords = new QLabel(m_quickFilters);
     labNavRecords->setObjectName(QStringLiteral("NavigationText"));
     labNavRecords->setWordWrap(true);
-    panelLayout->addWidget(labNavRecords);
-    panelLayout->addStretch();
-    FNavBarControl = panel;
+    m_quickFilters->setTopWidget(labNavRecords);
+    FNavBarControl = m_quickFilters;
+    connect(m_quickFilters, &TfrmKalvorCollectionFilters::filterChanged, this, [this](bool fromViewByList) {
+        m_quickFilters->CopyTicksTo(FFilter);
+        FWindow = PageWindow{0, Settings().FPageSize};
+        // Ticked values of one view add up to the number of matching records
+        // when nothing else filters; then the count query is spared.
+        const std::optional<qint64> summed = fromViewByList ? SummedViewByCount(FFilter) : std::nullopt;
+        if (summed)
+            FRecCount = *summed;
+        SetDataSetMain(!summed);
+    });
 
     // The search waits for a pause in typing before it loads.
     tmrSearch = new QTimer(this);
@@ -122,6 +130,10 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
 void TfrmKalvorCollection::FormActivate(bool refresh)
 {
     if (refresh || !FLoaded) {
+        // Another file or changed records: the lists' values and counts follow.
+        m_quickFilters->SetViewByStatusGrid(true);
+        m_quickFilters->SetDataSetFilteredBy(true);
+        m_quickFilters->CopyTicksTo(FFilter);
         FWindow = PageWindow{0, Settings().FPageSize};
         SetDataSetMain(true);
     }
@@ -226,7 +238,12 @@ void TfrmKalvorCollection::showPriorWindow()
 
 void TfrmKalvorCollection::ClearMainFilter()
 {
-    FFilter = CollectionFilterState();
+    // The quick filters are not part of the filter panel and stay ticked.
+    CollectionFilterState cleared;
+    cleared.statusTicks = FFilter.statusTicks;
+    cleared.viewBy = FFilter.viewBy;
+    cleared.viewByTicks = FFilter.viewByTicks;
+    FFilter = cleared;
     {
         const QSignalBlocker blocker(edtSearch);
         edtSearch->clear();

@@ -12,6 +12,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class TDMKalvor;
+class TfrmKalvorCollectionFilters;
 
 // The Collection page: the records of the open file in windows of at most
 // 1000 rows, with the search box and paging. Loads run on a worker.
@@ -34,6 +35,7 @@ public:
     void showNextWindow();
     void showPriorWindow();
     void ClearMainFilter();
+    TfrmKalvorCollectionFilters *quickFilters() const { return m_quickFilters; }
 
 signals:
     // A load finished (or failed); tests and the status line wait on it.
@@ -57,6 +59,7 @@ private:
     QLabel *labRecords;
     QLabel *labNavRecords;
     QTimer *tmrSearch;
+    TfrmKalvorCollectionFilters *m_quickFilters;
     CollectionFilterState FFilter;
     PageWindow FWindow;
     qint64 FRecCount = 0;

@@ -1,0 +1,147 @@
+#include "collection/CollectionQuickFilters.h"
+
+#include "platform/firebird/FbStatement.h"
+#include "platform/firebird/FbTransaction.h"
+
+namespace {
+
+struct ViewParts
+{
+    QString id;
+    QString count;
+    QString name;
+    QString joins;
+    QString groupBy;
+    QString orderBy;
+};
+
+// A text column: empty texts are counted as no value.
+ViewParts textView(const QString &column)
+{
+    return {column, QStringLiteral("COUNT(NULLIF(") + column + QStringLiteral(", ''))"), column, QString(), column, QStringLiteral("3")};
+}
+
+// Years are listed as text (the key the WHERE builder compares) but in the
+// order of the numbers, so 1995 comes before 12345.
+ViewParts yearView(const QString &column)
+{
+    const QString text = QStringLiteral("CAST(") + column + QStringLiteral(" AS VARCHAR(50))");
+    return {text, QStringLiteral("COUNT(") + column + QLatin1Char(')'), text, QString(), column, column};
+}
+
+// Quantity rows: a record with two rows of one value counts once.
+ViewParts quantityView(const QString &column)
+{
+    ViewParts p = textView(QStringLiteral("QUA.") + column);
+    p.joins = QStringLiteral(" INNER JOIN (SELECT COL_ID, ") + column + QStringLiteral(" FROM BAN_COLLECTION_QUANTITES GROUP BY COL_ID, ") +
+              column + QStringLiteral(") QUA ON (COL.ID = QUA.COL_ID)");
+    return p;
+}
+
+ViewParts peopleView(const QString &source)
+{
+    return {QStringLiteral("CAST(PEO.ID AS VARCHAR(10))"), QStringLiteral("COUNT(*)"), QStringLiteral("PEO.\"NAME\""),
+            QStringLiteral(" INNER JOIN (SELECT COL_ID, PEO_ID FROM ") + source +
+                QStringLiteral(" GROUP BY COL_ID, PEO_ID) PSN ON (COL.ID = PSN.COL_ID) INNER JOIN BAN_PEOPLE PEO ON (PSN.PEO_ID = PEO.ID)"),
+            QStringLiteral("PEO.ID, PEO.\"NAME\""), QStringLiteral("3")};
+}
+
+ViewParts viewParts(ViewBy viewBy)
+{
+    switch (viewBy) {
+    case ViewBy::Country:
+        return {QStringLiteral("CAST(COL.COU_ID AS VARCHAR(10))"), QStringLiteral("COUNT(COL.COU_ID)"), QStringLiteral("COL.COU_NAME"),
+                QString(), QStringLiteral("COL.COU_ID, COL.COU_NAME"), QStringLiteral("3")};
+    case ViewBy::Series: return textView(QStringLiteral("COL.SERIES"));
+    case ViewBy::IssuedYear: return yearView(QStringLiteral("COL.ISSUED_YEAR"));
+    case ViewBy::FirstIssuedYear: return yearView(QStringLiteral("COL.FIRST_ISSUED_YEAR"));
+    case ViewBy::LastIssuedYear: return yearView(QStringLiteral("COL.LAST_ISSUED_YEAR"));
+    case ViewBy::Keywords:
+        // Counted by record, so a keyword linked twice to one record counts once.
+        return {QStringLiteral("CAST(KEW.ID AS VARCHAR(10))"), QStringLiteral("COUNT(DISTINCT COL.ID)"), QStringLiteral("KEW.\"NAME\""),
+                QStringLiteral(" INNER JOIN BAN_COL_KEY_LINK LIN ON (COL.ID = LIN.COL_ID) INNER JOIN BAN_KEYWORDS KEW ON (LIN.KEY_ID = KEW.ID)"),
+                QStringLiteral("KEW.ID, KEW.\"NAME\""), QStringLiteral("3")};
+    case ViewBy::Denomination: {
+        // "1/2" before "5" before "10": in the order of the numeric value.
+        ViewParts p = textView(QStringLiteral("COL.DENOMINATION"));
+        p.orderBy = QStringLiteral("MIN(COL.DENOMINATION_SORT), 3");
+        return p;
+    }
+    case ViewBy::Currency: return textView(QStringLiteral("COL.CURRENCY"));
+    case ViewBy::Size: return textView(QStringLiteral("COL.\"SIZE\""));
+    case ViewBy::Shape: return textView(QStringLiteral("COL.SHAPE"));
+    case ViewBy::Group: return textView(QStringLiteral("COL.GROUP_NAME"));
+    case ViewBy::Custom3: return textView(QStringLiteral("COL.CUSTOM3"));
+    case ViewBy::Condition: return quantityView(QStringLiteral("CONDITION"));
+    case ViewBy::CertifiedBy: return quantityView(QStringLiteral("CERTIFIED_BY"));
+    case ViewBy::Album: return quantityView(QStringLiteral("LOCATION_ALBUM"));
+    case ViewBy::Location: return quantityView(QStringLiteral("LOCATION1"));
+    case ViewBy::PurchasedFrom: return peopleView(QStringLiteral("BAN_COLLECTION_PURCHASES"));
+    case ViewBy::SoldTo: return peopleView(QStringLiteral("BAN_COLLECTION_SALES"));
+    case ViewBy::People:
+        return peopleView(QStringLiteral("(SELECT COL_ID, PEO_ID FROM BAN_COLLECTION_PURCHASES UNION "
+                                         "SELECT COL_ID, PEO_ID FROM BAN_COLLECTION_SALES) BOTH_SIDES"));
+    }
+    return textView(QStringLiteral("COL.SERIES"));
+}
+
+} // namespace
+
+SqlClause ViewByListStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks)
+{
+    const ViewParts p = viewParts(viewBy);
+    const SqlClause status = StatusTreeCondition(statusTicks);
+    QString text = QStringLiteral("SELECT ") + p.id + QStringLiteral(" AS ID, ") + p.count + QStringLiteral(" AS REC_COUNT, ") + p.name +
+                   QStringLiteral(" AS NAME FROM BAN_COLLECTION COL") + p.joins;
+    if (!status.isEmpty())
+        text += QStringLiteral(" WHERE ") + status.text;
+    text += QStringLiteral(" GROUP BY ") + p.groupBy + QStringLiteral(" HAVING ") + p.count + QStringLiteral(" > 0 ORDER BY ") + p.orderBy;
+    return {text, status.params};
+}
+
+QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks)
+{
+    const SqlClause statement = ViewByListStatement(viewBy, statusTicks);
+    FbStatement st(transaction, statement.text);
+    st.bindAll(statement.params);
+    st.open();
+    QVector<ViewByRow> rows;
+    while (st.fetch())
+        rows.append({st.value(0).toString(), st.value(2).toString(), st.value(1).toLongLong()});
+    return rows;
+}
+
+StatusTreeRows ReadStatusTreeRows(FbTransaction &transaction)
+{
+    StatusTreeRows result;
+    {
+        FbStatement st(transaction, QLatin1String(StatusTreeGroupsStatement));
+        st.open();
+        while (st.fetch())
+            result.groups.append({st.value(0).toInt(), st.value(1).toString()});
+    }
+    FbStatement st(transaction, QLatin1String(StatusTreeStatusesStatement));
+    st.open();
+    while (st.fetch())
+        result.statuses.append({st.value(0).toInt(), st.value(2).toInt(), st.value(1).toString(), st.value(3).toLongLong()});
+    return result;
+}
+
+QStringList ViewByCaptions(const QString &custom3Caption)
+{
+    QStringList captions{QStringLiteral("Country"),        QStringLiteral("Series"),       QStringLiteral("Year of Issue"),
+                         QStringLiteral("First Year of Issue"), QStringLiteral("Last Year of Issue"), QStringLiteral("Keywords"),
+                         QStringLiteral("Denomination"),   QStringLiteral("Currency"),     QStringLiteral("Size"),
+                         QStringLiteral("Shape"),          QStringLiteral("Group"),        QStringLiteral("Custom 3"),
+                         QStringLiteral("Condition"),      QStringLiteral("Certified By"), QStringLiteral("Album"),
+                         QStringLiteral("Location"),       QStringLiteral("Purchased From"), QStringLiteral("Sold To"),
+                         QStringLiteral("People")};
+    if (!custom3Caption.trimmed().isEmpty())
+        captions[int(ViewBy::Custom3)] = custom3Caption.trimmed();
+    return captions;
+}
+
+QString QuickFilterRowText(const QString &name, qint64 recCount)
+{
+    return recCount > 0 ? name + QStringLiteral("  (") + QString::number(recCount) + QLatin1Char(')') : name;
+}
