@@ -1,7 +1,9 @@
-// Time from starting the program to its main window shown, with a collection
-// of 100,000 records open. Runs the real program (offscreen) three times.
-// Usage: bench_startup [records] (default 100000). Needs the shipped files
-// (KALVOR_RESOURCE_DIR).
+// Time from starting the program to its main window shown, and to the first
+// window of the Collection page listed, with a collection of 100,000 records
+// open; and the peak memory of the program. Runs the real program (offscreen).
+// Usage: bench_startup [records | FILE.fdb] (default 100000 plain records;
+// a file made by kalvor-generate gives the realistic case). Needs the shipped
+// files (KALVOR_RESOURCE_DIR).
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -12,23 +14,27 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool givenFile = argument.endsWith(QLatin1String(".fdb"));
+    const int records = (!argument.isEmpty() && !givenFile) ? argument.toInt() : 100000;
     QTemporaryDir dir;
     const QString user = dir.filePath(QStringLiteral("user"));
     qputenv("KALVOR_USER_FOLDER", QFile::encodeName(user));
     FbEnvironment::prepareIn(dir.filePath(QStringLiteral("lock")), dir.filePath(QStringLiteral("tmp")));
     Settings().load();
 
-    const QString file = dir.filePath(QStringLiteral("big.fdb"));
-    {
+    const QString file = givenFile ? QFileInfo(argument).absoluteFilePath() : dir.filePath(QStringLiteral("big.fdb"));
+    if (!givenFile) {
         SilentDatabaseUi ui;
         TDMKalvor dm(&ui);
         if (!CreateDatabase(dm, file, false, ui)) {
@@ -53,18 +59,24 @@ int main(int argc, char *argv[])
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.remove(QStringLiteral("FIREBIRD_TMP"));
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../kalvor");
-    for (int run = 1; run <= 3; ++run) {
-        QProcess kalvor;
-        kalvor.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        kalvor.start(program, {file, QStringLiteral("--quit-when-shown")});
-        if (!kalvor.waitForFinished(60000) || kalvor.exitCode() != 0) {
-            std::fprintf(stderr, "the program did not start and end cleanly\n%s\n", kalvor.readAllStandardError().constData());
-            return 1;
+    for (const char *flag : {"--quit-when-shown", "--quit-when-listed"}) {
+        for (int run = 1; run <= 3; ++run) {
+            QProcess kalvor;
+            kalvor.setProcessEnvironment(env);
+            QElapsedTimer timer;
+            timer.start();
+            kalvor.start(program, {file, QLatin1String(flag)});
+            if (!kalvor.waitForFinished(120000) || kalvor.exitCode() != 0) {
+                std::fprintf(stderr, "the program did not start and end cleanly\n%s\n", kalvor.readAllStandardError().constData());
+                return 1;
+            }
+            std::printf("run %d: start to %s: %.3f s (goal: under 1.5 s)\n", run,
+                        qstrcmp(flag, "--quit-when-shown") == 0 ? "window shown" : "first window of the list", timer.nsecsElapsed() / 1e9);
         }
-        std::printf("run %d: start to window shown with %d records: %.3f s (goal: under 1.5 s)\n", run, records,
-                    timer.nsecsElapsed() / 1e9);
     }
+    // The largest child waited for: the program's own peak resident memory.
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("peak memory of the program: %.1f MiB (goal: under 250 MiB)\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

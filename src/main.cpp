@@ -3,6 +3,7 @@
 #include "app/KalvorLook.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetDatabaseUi.h"
+#include "collection/FormKalvorCollection.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
@@ -61,8 +62,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kalvor 2014"));
 
     QStringList files = QApplication::arguments().mid(1);
-    // For the start-up benchmark: end as soon as the window has been shown.
+    // For the start-up benchmark: end as soon as the window has been shown,
+    // or once the Collection page has listed its first window.
     const bool quitWhenShown = files.removeAll(QStringLiteral("--quit-when-shown")) > 0;
+    const bool quitWhenListed = files.removeAll(QStringLiteral("--quit-when-listed")) > 0;
 
     // One copy per user: a second start hands its file to the first and ends.
     SingleInstance instance;
@@ -110,6 +113,16 @@ int main(int argc, char *argv[])
     });
     closeOnTerminate(mainWindow);
     mainWindow.show();
+    if (quitWhenListed) {
+        auto *collection = qobject_cast<TfrmKalvorCollection *>(mainWindow.page(TfrmKalvorMain::ModuleCollection));
+        if (!collection)
+            return 1;
+        QObject::connect(collection, &TfrmKalvorCollection::loadFinished, &app, [&](bool ok) {
+            mainWindow.FForceClose = true;
+            mainWindow.close();
+            QApplication::exit(ok ? 0 : 1);
+        });
+    }
     if (quitWhenShown) {
         QTimer::singleShot(0, &app, [&] {
             mainWindow.FForceClose = true;
