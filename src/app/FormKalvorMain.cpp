@@ -468,9 +468,12 @@ void TfrmKalvorMain::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     const int start = Settings().FStartHomeModule ? ModuleHome : qBound(0, Settings().FStartModule, 2);
-    activateModule(start);
+    // Choosing the group runs the page change; only a group that is already
+    // current needs it run by hand.
     if (m_navBar->currentGroup() == start)
         onModuleChanged(start);
+    else
+        activateModule(start);
     QTimer::singleShot(1, this, [this] {
         cbDatabaseList->setToolTip(cbDatabaseList->currentText());
         if (Settings().FFirstRun)

@@ -129,14 +129,28 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
 
 void TfrmKalvorCollection::FormActivate(bool refresh)
 {
-    if (refresh || !FLoaded) {
-        // Another file or changed records: the lists' values and counts follow.
+    if (!refresh && FActivated)
+        return;
+    const bool first = !FActivated;
+    FActivated = true;
+    // A moment later, so the window is painted before the work starts.
+    QTimer::singleShot(10, this, [this, first] {
+        FWindow = PageWindow{0, Settings().FPageSize};
+        if (first) {
+            // Nothing is ticked yet: the list loads on its worker while the
+            // quick-filter lists are filled here.
+            SetDataSetMain(true);
+            m_quickFilters->SetViewByStatusGrid(false);
+            m_quickFilters->SetDataSetFilteredBy(false);
+            return;
+        }
+        // Another file or changed records: the lists' values and counts
+        // follow, keeping what is still there ticked, and the list after them.
         m_quickFilters->SetViewByStatusGrid(true);
         m_quickFilters->SetDataSetFilteredBy(true);
         m_quickFilters->CopyTicksTo(FFilter);
-        FWindow = PageWindow{0, Settings().FPageSize};
         SetDataSetMain(true);
-    }
+    });
 }
 
 void TfrmKalvorCollection::SetDataSetMain(bool recount)

@@ -64,4 +64,5 @@ private:
     PageWindow FWindow;
     qint64 FRecCount = 0;
     bool FLoaded = false;
+    bool FActivated = false; // the first load has been asked for
 };
