@@ -137,11 +137,17 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
     QTimer::singleShot(10, this, [this, first] {
         FWindow = PageWindow{0, Settings().FPageSize};
         if (first) {
-            // Nothing is ticked yet: the list loads on its worker while the
-            // quick-filter lists are filled here.
+            // Nothing is ticked yet: the list and the quick-filter lists load
+            // on workers of their own.
+            // The list comes first; the quick-filter lists, which read
+            // every record, follow once it is shown.
             SetDataSetMain(true);
-            m_quickFilters->SetViewByStatusGrid(false);
-            m_quickFilters->SetDataSetFilteredBy(false);
+            if (m_dataModule.isConnected()) {
+                connect(this, &TfrmKalvorCollection::loadFinished, this, [this] {
+                    if (m_dataModule.isConnected())
+                        m_quickFilters->FillInBackground(m_dataModule.currentFile(), m_dataModule.connectOptions());
+                }, Qt::SingleShotConnection);
+            }
             return;
         }
         // Another file or changed records: the lists' values and counts

@@ -242,10 +242,14 @@ void TfrmKalvorCollectionFilters::setTopWidget(QWidget *widget)
     m_layout->insertWidget(0, widget);
 }
 
-bool TfrmKalvorCollectionFilters::SetViewByStatusGrid(bool keepChecks)
+TfrmKalvorCollectionFilters::~TfrmKalvorCollectionFilters()
 {
-    const RememberedTicks remembered = keepChecks ? rememberTicks(rowsOf(tvStatus)) : RememberedTicks();
+    if (m_filler)
+        m_filler->wait();
+}
 
+StatusTreeRows TfrmKalvorCollectionFilters::readStatusTree()
+{
     StatusTreeRows data;
     if (m_dataModule.isConnected()) {
         try {
@@ -257,6 +261,70 @@ bool TfrmKalvorCollectionFilters::SetViewByStatusGrid(bool keepChecks)
             data = StatusTreeRows();
         }
     }
+    return data;
+}
+
+QVector<ViewByRow> TfrmKalvorCollectionFilters::readViewBy(ViewBy view)
+{
+    QVector<ViewByRow> rows;
+    if (m_dataModule.isConnected()) {
+        try {
+            FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
+            rows = ReadViewByRows(tr, view, statusTicks());
+            tr.commit();
+        } catch (const KalvorError &) {
+            rows.clear(); // a refused query leaves the list with its own rows only
+        }
+    }
+    return rows;
+}
+
+void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, const FbConnectOptions &options)
+{
+    if (m_filler)
+        return;
+    const ViewBy view = viewBy();
+    const int generation = m_generation;
+    m_fillFailed = false;
+    m_filler.reset(QThread::create([this, databaseFile, options, view] {
+        try {
+            FbAttachment attachment;
+            attachment.attach(databaseFile, options);
+            {
+                FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
+                m_filledStatus = ReadStatusTreeRows(tr);
+                m_filledViewBy = ReadViewByRows(tr, view, {});
+                tr.commit();
+            }
+            attachment.detach();
+        } catch (const KalvorError &) {
+            m_fillFailed = true;
+        }
+    }));
+    connect(m_filler.get(), &QThread::finished, this, [this, view, generation] {
+        m_filler->wait();
+        m_filler.reset();
+        // Lists rebuilt meanwhile (another file, a tick) are newer: keep them.
+        if (m_generation != generation)
+            return;
+        fillStatusTree(m_fillFailed ? StatusTreeRows() : m_filledStatus, false);
+        if (viewBy() == view)
+            fillViewBy(m_fillFailed ? QVector<ViewByRow>() : m_filledViewBy, view, false);
+        else
+            SetDataSetFilteredBy(false);
+    }, Qt::QueuedConnection);
+    m_filler->start();
+}
+
+bool TfrmKalvorCollectionFilters::SetViewByStatusGrid(bool keepChecks)
+{
+    return fillStatusTree(readStatusTree(), keepChecks);
+}
+
+bool TfrmKalvorCollectionFilters::fillStatusTree(const StatusTreeRows &data, bool keepChecks)
+{
+    ++m_generation;
+    const RememberedTicks remembered = keepChecks ? rememberTicks(rowsOf(tvStatus)) : RememberedTicks();
 
     const QSignalBlocker blocker(tvStatus);
     tvStatus->clear();
@@ -306,6 +374,13 @@ bool TfrmKalvorCollectionFilters::SetViewByStatusGrid(bool keepChecks)
 
 bool TfrmKalvorCollectionFilters::SetDataSetFilteredBy(bool keepChecks)
 {
+    const ViewBy view = viewBy();
+    return fillViewBy(readViewBy(view), view, keepChecks);
+}
+
+bool TfrmKalvorCollectionFilters::fillViewBy(const QVector<ViewByRow> &rows, ViewBy view, bool keepChecks)
+{
+    ++m_generation;
     const RememberedTicks remembered = keepChecks ? rememberTicks(rowsOf(lstViewBy)) : RememberedTicks();
     QString currentKey;
     int currentKind = -1;
@@ -316,17 +391,6 @@ bool TfrmKalvorCollectionFilters::SetDataSetFilteredBy(bool keepChecks)
         }
     }
 
-    const ViewBy view = viewBy();
-    QVector<ViewByRow> rows;
-    if (m_dataModule.isConnected()) {
-        try {
-            FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
-            rows = ReadViewByRows(tr, view, statusTicks());
-            tr.commit();
-        } catch (const KalvorError &) {
-            rows.clear(); // a refused query leaves the list with its own rows only
-        }
-    }
 
     const QSignalBlocker blocker(lstViewBy);
     lstViewBy->clear();

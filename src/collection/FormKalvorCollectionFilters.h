@@ -1,6 +1,12 @@
 #pragma once
 
 #include "collection/CollectionFilter.h"
+#include "collection/CollectionQuickFilters.h"
+#include "platform/firebird/FbAttachment.h"
+
+#include <QThread>
+
+#include <memory>
 
 #include <QWidget>
 
@@ -27,6 +33,10 @@ public:
     // ticked again; false when ticked values were not found again.
     bool SetViewByStatusGrid(bool keepChecks);
     bool SetDataSetFilteredBy(bool keepChecks);
+    // The first fill of both lists, read on a worker with its own attachment
+    // so the window stays responsive on a large file; nothing is ticked yet.
+    void FillInBackground(const QString &databaseFile, const FbConnectOptions &options);
+    bool isFilling() const { return m_filler != nullptr; }
     // Back to the all rows of both lists.
     void ResetQuickFilter();
 
@@ -51,7 +61,14 @@ signals:
     // change came from the "View by" list, whose counts can then be summed.
     void filterChanged(bool fromViewByList);
 
+public:
+    ~TfrmKalvorCollectionFilters() override;
+
 private:
+    StatusTreeRows readStatusTree();
+    QVector<ViewByRow> readViewBy(ViewBy view);
+    bool fillStatusTree(const StatusTreeRows &data, bool keepChecks);
+    bool fillViewBy(const QVector<ViewByRow> &rows, ViewBy view, bool keepChecks);
     void onStatusItemChanged(QTreeWidgetItem *item);
     void onViewByItemChanged(QListWidgetItem *item);
     void onViewByChosen();
@@ -67,4 +84,9 @@ private:
     bool m_statusReloadDue = false;
     bool m_viewByReloadDue = false;
     bool m_updating = false;
+    std::unique_ptr<QThread> m_filler;
+    StatusTreeRows m_filledStatus;
+    QVector<ViewByRow> m_filledViewBy;
+    bool m_fillFailed = false;
+    int m_generation = 0; // counts list fills, so a late background fill can tell it is stale
 };
