@@ -70,8 +70,11 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "the program did not start and end cleanly\n%s\n", kalvor.readAllStandardError().constData());
                 return 1;
             }
-            std::printf("run %d: start to %s: %.3f s (goal: under 1.5 s)\n", run,
-                        qstrcmp(flag, "--quit-when-shown") == 0 ? "window shown" : "first window of the list", timer.nsecsElapsed() / 1e9);
+            // The program reports the moment itself; the process's whole
+            // life also includes waiting at exit for background reads.
+            const QByteArray said = kalvor.readAllStandardOutput().trimmed();
+            std::printf("run %d: %s (whole process %.3f s; goal: under 1.5 s)\n", run, said.constData(),
+                        timer.nsecsElapsed() / 1e9);
         }
     }
     // The largest child waited for: the program's own peak resident memory.

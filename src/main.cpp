@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <QSocketNotifier>
@@ -53,6 +54,8 @@ void closeOnTerminate(QWidget &window)
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // The engine reads its lock and temp folders from the environment at its
     // first call, so they are settled before anything else happens.
     FbEnvironment::prepare();
@@ -118,6 +121,10 @@ int main(int argc, char *argv[])
         if (!collection)
             return 1;
         QObject::connect(collection, &TfrmKalvorCollection::loadFinished, &app, [&](bool ok) {
+            // Printed now: ending the program afterwards waits for work
+            // still running in the background.
+            std::printf("listed after %lld ms\n", sinceStart.elapsed());
+            std::fflush(stdout);
             mainWindow.FForceClose = true;
             mainWindow.close();
             QApplication::exit(ok ? 0 : 1);
@@ -125,6 +132,8 @@ int main(int argc, char *argv[])
     }
     if (quitWhenShown) {
         QTimer::singleShot(0, &app, [&] {
+            std::printf("shown after %lld ms\n", sinceStart.elapsed());
+            std::fflush(stdout);
             mainWindow.FForceClose = true;
             mainWindow.close();
             QApplication::quit();

@@ -131,7 +131,9 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
 {
     if (!refresh && FActivated)
         return;
-    const bool first = !FActivated;
+    // The first time the page comes forward on its own, the lists load in
+    // the background; an explicit refresh rebuilds them before the list.
+    const bool first = !FActivated && !refresh;
     FActivated = true;
     // A moment later, so the window is painted before the work starts.
     QTimer::singleShot(10, this, [this, first] {

@@ -233,8 +233,10 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
         lstViewBy->setFocus();
     });
 
-    SetViewByStatusGrid(false);
-    SetDataSetFilteredBy(false);
+    // Only the all and undefined rows until the page fills the lists: a
+    // large file must not hold up the window while it is being built.
+    fillStatusTree(StatusTreeRows(), false);
+    fillViewBy(QVector<ViewByRow>(), viewBy(), false);
 }
 
 void TfrmKalvorCollectionFilters::setTopWidget(QWidget *widget)
