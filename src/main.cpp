@@ -9,6 +9,7 @@
 #include "db/KalvorDataBaseManagment.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/firebird/FbEnvironment.h"
+#include "web/CatalogLookupRefresher.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -105,6 +106,8 @@ int main(int argc, char *argv[])
         lists.SetDataSetApplicationStart();
     TfrmKalvorMain mainWindow(dataModule, ui);
     mainWindow.setListModule(&lists);
+    CatalogLookupRefresher lookupRefresher(dataModule);
+    mainWindow.setLookupRefresher(&lookupRefresher);
     ui.setParent(&mainWindow);
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&](const QStringList &arguments) {
         if (mainWindow.isMinimized())

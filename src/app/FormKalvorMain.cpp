@@ -20,6 +20,7 @@
 #include "lists/FormKalvorListStatus.h"
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
+#include "web/CatalogLookupRefresher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -413,6 +414,43 @@ void TfrmKalvorMain::setListModule(TDMKalvorList *lists)
     m_lists = lists;
     for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"})
         action(QLatin1String(name))->setEnabled(lists != nullptr);
+}
+
+void TfrmKalvorMain::setLookupRefresher(CatalogLookupRefresher *refresher)
+{
+    connect(&m_dataModule, &TDMKalvor::databaseOpened, refresher, [refresher] { refresher->start(false); });
+    connect(refresher, &CatalogLookupRefresher::finished, this,
+            [this](const QString &, const LookupRefreshResult &result, const QString &error) {
+                if (!error.isEmpty()) {
+                    // The collection works on without the catalogue; the
+                    // status line says why its lists were not refreshed.
+                    statusBar()->showMessage(QStringLiteral("Lookup data could not be updated: ") +
+                                                 error.section(QLatin1Char('\n'), 0, 0),
+                                             15000);
+                    return;
+                }
+                if (result.countriesInserted + result.keywordsInserted > 0)
+                    reloadSystemLookupLists();
+            });
+    // A file opened before the window existed is refreshed once it shows.
+    QTimer::singleShot(0, refresher, [refresher] { refresher->start(false); });
+}
+
+void TfrmKalvorMain::reloadSystemLookupLists()
+{
+    if (!m_lists)
+        return;
+    // A list dialog open over the window may hold unsaved edits in these
+    // lists; they are reloaded once it is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(1000, this, &TfrmKalvorMain::reloadSystemLookupLists);
+        return;
+    }
+    m_lists->SetDataSetCountry(true);
+    m_lists->SetDataSetCountrySys(true);
+    m_lists->SetDataSetKeywords(true);
+    m_lists->SetDataSetKeywordsSys(true);
+    emit lookupDataChanged();
 }
 
 void TfrmKalvorMain::openListDialog(const QString &name)

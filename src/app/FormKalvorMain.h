@@ -16,6 +16,7 @@ class RibbonTab;
 class DatabaseUi;
 class TDMKalvor;
 class TDMKalvorList;
+class CatalogLookupRefresher;
 
 // The main window: ribbon, navigation pane, the pages (Home, Collection,
 // Statistics), the known-files drop-downs and the status line.
@@ -30,6 +31,9 @@ public:
 
     // The lookup lists; the "Data" tab's list dialogs work once they are set.
     void setListModule(TDMKalvorList *lists);
+    // Refreshes the system countries and keywords from the catalogue after
+    // each opened file, in the background; new rows reach the lists.
+    void setLookupRefresher(CatalogLookupRefresher *refresher);
 
     // Places the window on the given screen from the stored settings.
     void PlaceWindow();
@@ -78,6 +82,7 @@ private:
     void onModuleChanged(int module);
     void onDatabaseChosen(QComboBox *box);
     void saveSettings();
+    void reloadSystemLookupLists();
     void openUrl(const QString &url);
     void showAbout();
     void showWelcome();

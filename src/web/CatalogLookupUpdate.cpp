@@ -107,38 +107,51 @@ LookupRefreshResult QAPIUpdateLookupData(TDMKalvor &dm, bool forcedUpdate)
     return QAPIUpdateLookupData(dm, forcedUpdate, client);
 }
 
-LookupRefreshResult QAPIUpdateLookupData(TDMKalvor &dm, bool forcedUpdate, CatalogClient &client)
+bool LookupRefreshDue(const TDMKalvor &dm)
 {
-    LookupRefreshResult result;
-    if (!dm.isConnected())
-        return result;
-    result.reachable = serviceAnswers(client);
-    if (!result.reachable)
-        return result;
+    const CachedDataSet &info = dm.tabDatabaseInfo;
+    const bool hasRow = info.isOpen() && info.rowCount() > 0;
+    const QString stored = hasRow ? info.value(0, QStringLiteral("COUNTRY_LANGUAGE")).toString() : QString();
+    const QDate last = hasRow ? info.value(0, QStringLiteral("LOOKUP_LAST_UPDATE")).toDate() : QDate();
+    return IsLookupRefreshDue(stored, Settings().FColnectLanguage, last, QDate::currentDate());
+}
 
-    const QString language = Settings().FColnectLanguage;
-    if (!forcedUpdate) {
-        const CachedDataSet &info = dm.tabDatabaseInfo;
-        const bool hasRow = info.isOpen() && info.rowCount() > 0;
-        const QString stored = hasRow ? info.value(0, QStringLiteral("COUNTRY_LANGUAGE")).toString() : QString();
-        const QDate last = hasRow ? info.value(0, QStringLiteral("LOOKUP_LAST_UPDATE")).toDate() : QDate();
-        if (!IsLookupRefreshDue(stored, language, last, QDate::currentDate()))
-            return result;
-    }
-
-    result.requested = true;
-    const CatalogLookupLists lists = client.lookupLists(language);
+LookupFetch FetchLookupData(CatalogClient &client, const QString &language)
+{
+    LookupFetch fetched;
+    fetched.language = language;
+    fetched.result.reachable = serviceAnswers(client);
+    if (!fetched.result.reachable)
+        return fetched;
+    fetched.result.requested = true;
+    fetched.lists = client.lookupLists(language);
     // Without the "|" the reply would be read as one long keyword list made
     // of countries; nothing of it is trusted, and the next open tries again.
-    if (!lists.hasSeparator) {
-        result.malformed = true;
-        return result;
-    }
+    fetched.result.malformed = !fetched.lists.hasSeparator;
+    return fetched;
+}
 
-    result.countriesInserted = insertMissing(dm.ADConnection1, CountryTable, lists.countries);
-    dm.InsertCountryLanguage(language);
-    result.keywordsInserted = insertMissing(dm.ADConnection1, KeywordTable, lists.keywords);
-    dm.InsertKeywordsLanguage(language);
+LookupRefreshResult StoreLookupData(TDMKalvor &dm, const LookupFetch &fetched)
+{
+    LookupRefreshResult result = fetched.result;
+    if (!dm.isConnected() || !result.requested || result.malformed)
+        return result;
+    result.countriesInserted = insertMissing(dm.ADConnection1, CountryTable, fetched.lists.countries);
+    dm.InsertCountryLanguage(fetched.language);
+    result.keywordsInserted = insertMissing(dm.ADConnection1, KeywordTable, fetched.lists.keywords);
+    dm.InsertKeywordsLanguage(fetched.language);
     dm.InsertLookupLastUpdate();
     return result;
+}
+
+LookupRefreshResult QAPIUpdateLookupData(TDMKalvor &dm, bool forcedUpdate, CatalogClient &client)
+{
+    if (!dm.isConnected())
+        return {};
+    if (!forcedUpdate && !LookupRefreshDue(dm)) {
+        LookupRefreshResult result;
+        result.reachable = serviceAnswers(client);
+        return result;
+    }
+    return StoreLookupData(dm, FetchLookupData(client, Settings().FColnectLanguage));
 }

@@ -35,3 +35,24 @@ struct LookupRefreshResult
 // 20 s for the whole reply.
 LookupRefreshResult QAPIUpdateLookupData(TDMKalvor &dm, bool forcedUpdate);
 LookupRefreshResult QAPIUpdateLookupData(TDMKalvor &dm, bool forcedUpdate, CatalogClient &client);
+
+// The three steps of a refresh, so that the network part can run on a worker
+// while the collection file is only touched on the window's thread.
+//
+// True when the open collection is due for a refresh in the catalogue
+// language of the settings (reads the file's info row only).
+bool LookupRefreshDue(const TDMKalvor &dm);
+// The network part: asks whether the service answers, then for its lookup
+// lists. Touches no collection file; safe on any thread. A failing request
+// throws (HttpError, CatalogReplyError).
+struct LookupFetch
+{
+    LookupRefreshResult result;
+    QString language;
+    CatalogLookupLists lists;
+};
+LookupFetch FetchLookupData(CatalogClient &client, const QString &language);
+// Writes what a fetch brought into the open collection: the missing system
+// countries and keywords, the language and the date of the refresh. Fills in
+// the counts of fetched.result and returns it.
+LookupRefreshResult StoreLookupData(TDMKalvor &dm, const LookupFetch &fetched);

@@ -7,6 +7,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <random>
@@ -25,6 +26,7 @@ private slots:
     void generatorValue();
     void awkwardPath();
     void detachClosesOpenStatements();
+    void reopenWhileAChildProcessRuns();
     void splitScript_data();
     void splitScript();
     void runScript();
@@ -218,6 +220,28 @@ void TestFirebird::detachClosesOpenStatements()
     db.detach();
     QVERIFY(!db.isAttached());
     QVERIFY_THROWS_EXCEPTION(FbError, statement.open());
+}
+
+void TestFirebird::reopenWhileAChildProcessRuns()
+{
+    // A program started while a file is open (a browser, a helper) must not
+    // keep it locked once we let go of it.
+    const QString path = m_folder.dataPath(QStringLiteral("child.fdb"));
+    const QString other = m_folder.dataPath(QStringLiteral("child-other.fdb"));
+    FbAttachment db;
+    db.create(path);
+    db.detach();
+    FbAttachment().create(other);
+    db.attach(path);
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(child.waitForStarted());
+    db.attach(other);
+    db.attach(path);
+    QVERIFY(db.isAttached());
+    db.detach();
+    child.kill();
+    child.waitForFinished();
 }
 
 void TestFirebird::splitScript_data()

@@ -7,6 +7,7 @@
 #include "db/KalvorDataBaseManagment.h"
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
+#include "web/CatalogLookupRefresher.h"
 #include "web/CatalogLookupUpdate.h"
 
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void languageChangeAddsOnlyMissing();
     void replyWithoutBarInsertsNothing();
     void unreachableServiceIsQuiet();
+    void backgroundRefreshWritesOnReply();
+    void backgroundRefreshForAClosedFileIsDropped();
 
 private:
     void setRefreshState(const QString &language, const QVariant &lastUpdate);
@@ -206,6 +209,50 @@ void TestLookupUpdate::unreachableServiceIsQuiet()
     const LookupRefreshResult result = QAPIUpdateLookupData(*m_dm, true);
     QVERIFY(!result.reachable);
     QVERIFY(!result.requested);
+}
+
+void TestLookupUpdate::backgroundRefreshWritesOnReply()
+{
+    FbAttachment &db = m_dm->ADConnection1;
+    execute(db, QStringLiteral("DELETE FROM BAN_COUNTRY WHERE UNIQUE_NUMBER = 10 AND SYS = 1"));
+    setRefreshState(QStringLiteral("en"), QDate::currentDate().addDays(-6));
+
+    CatalogLookupRefresher refresher(*m_dm);
+    QSignalSpy finished(&refresher, &CatalogLookupRefresher::finished);
+    QVERIFY(refresher.start(false));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().at(0).toString(), m_dm->currentFile());
+    const auto result = finished.first().at(1).value<LookupRefreshResult>();
+    QVERIFY(finished.first().at(2).toString().isEmpty());
+    QCOMPARE(result.countriesInserted, 1);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM BAN_COUNTRY WHERE SYS = 1 AND UNIQUE_NUMBER = 10")).toInt(), 1);
+
+    // Refreshed today: nothing is started on the next open.
+    m_dm->SetDataSetDatabaseInfo();
+    QVERIFY(!refresher.start(false));
+}
+
+void TestLookupUpdate::backgroundRefreshForAClosedFileIsDropped()
+{
+    StandInService slow({QStringLiteral("--slow"), QStringLiteral("1500")});
+    QVERIFY2(slow.isRunning(), qPrintable(slow.error()));
+    Settings().FWebServiceHost = slow.url();
+    const QString first = m_dm->currentFile();
+    execute(m_dm->ADConnection1, QStringLiteral("DELETE FROM BAN_COUNTRY WHERE UNIQUE_NUMBER = 10 AND SYS = 1"));
+    setRefreshState(QStringLiteral("en"), QVariant());
+
+    CatalogLookupRefresher refresher(*m_dm);
+    QSignalSpy finished(&refresher, &CatalogLookupRefresher::finished);
+    QVERIFY(refresher.start(false));
+    // Another file comes in while the service is still thinking.
+    const QString second = m_folder.dataPath(QStringLiteral("other%1.fdb").arg(m_fileNumber));
+    QVERIFY(QFile::copy(m_template, second));
+    QVERIFY(m_dm->SetConnection(second));
+    QVERIFY(!finished.wait(4000));
+    QVERIFY(!refresher.isRunning());
+
+    QVERIFY2(m_dm->SetConnection(first), qPrintable(m_ui.lastMessage));
+    QCOMPARE(scalar(m_dm->ADConnection1, QStringLiteral("SELECT COUNT(*) FROM BAN_COUNTRY WHERE SYS = 1 AND UNIQUE_NUMBER = 10")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLookupUpdate)

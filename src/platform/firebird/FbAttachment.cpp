@@ -65,6 +65,7 @@ void FbAttachment::open(const QString &path, const FbConnectOptions &options, bo
     }
     provider->release();
     m_path = path;
+    FbEnvironment::keepEngineFilesFromChildren();
 }
 
 void FbAttachment::detach()

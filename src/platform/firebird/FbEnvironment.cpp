@@ -6,6 +6,12 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FbEnvironment {
 
@@ -16,6 +22,27 @@ void prepareIn(const QString &lockFolder, const QString &tempFolder)
     QFile::setPermissions(lockFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
     qputenv("FIREBIRD_TMP", QFile::encodeName(tempFolder));
+}
+
+void keepEngineFilesFromChildren()
+{
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    const int own = dirfd(fds);
+    while (const dirent *entry = readdir(fds)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own)
+            continue;
+        const int flags = fcntl(int(fd), F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC))
+            continue;
+        struct stat info;
+        if (fstat(int(fd), &info) == 0 && S_ISREG(info.st_mode))
+            fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(fds);
 }
 
 void prepare()

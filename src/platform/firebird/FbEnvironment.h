@@ -19,6 +19,14 @@ void prepare();
 // Sets the lock and temp folders explicitly (tests, tools).
 void prepareIn(const QString &lockFolder, const QString &tempFolder);
 
+// Marks every regular file the process holds open as closed on exec. The
+// engine opens a collection file and its lock files without that mark and
+// holds flock()s on them; a program started afterwards (a browser opened
+// through the desktop, a helper process) would inherit them and keep the
+// file locked after we let go of it, so that opening it again fails with
+// "Database already opened with engine instance". Called after each attach.
+void keepEngineFilesFromChildren();
+
 Firebird::IMaster *master();
 Firebird::IUtil *util();
 
