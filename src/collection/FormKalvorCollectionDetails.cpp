@@ -1,0 +1,1152 @@
+#include "collection/FormKalvorCollectionDetails.h"
+
+#include "common/QorFunctions.h"
+#include "common/QorSettings.h"
+#include "platform/KalvorError.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+constexpr int PictureHeight = 112;
+constexpr QSize ImageThumbSize(120, 72);
+constexpr QSize CardPictureSize(126, 56);
+const QColor StoredRowGreen(0x4c, 0xaf, 0x50); // rows that hold a stored quantity, mixed into the base
+
+QColor mixColours(const QColor &a, const QColor &b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share), float(a.greenF() + (b.greenF() - a.greenF()) * share),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
+
+// The built-in "no picture" face: a note outline with a caption, drawn so it
+// matches any size and colour scheme.
+void paintNoPicture(QPainter &p, const QRect &area, const QPalette &palette, const QString &caption = QStringLiteral("No Picture"))
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = area.adjusted(4, 4, -4, -4);
+    QColor line = palette.color(QPalette::Mid);
+    p.setPen(QPen(line, 1, Qt::DashLine));
+    p.setBrush(palette.color(QPalette::Base));
+    p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    const int noteH = qMin(box.height() / 2, 28);
+    const int noteW = qMin(box.width() / 2, noteH * 2);
+    if (noteH >= 10) {
+        const QRect note(box.center().x() - noteW / 2, box.center().y() - noteH + 2, noteW, noteH);
+        p.setPen(QPen(line, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(note), 2, 2);
+        p.drawEllipse(QRectF(note.center().x() - noteH / 4.0, note.center().y() - noteH / 4.0, noteH / 2.0, noteH / 2.0));
+    }
+    QFont f = p.font();
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+    p.setFont(f);
+    p.setPen(palette.color(QPalette::PlaceholderText));
+    const QRect textArea(box.left(), box.center().y() + 4, box.width(), box.bottom() - box.center().y() - 4);
+    p.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop, caption);
+    p.restore();
+}
+
+// Decodes a stored picture no larger than it is shown; a picture that cannot
+// be read gives a null image and its reason.
+QImage decodeFor(const QByteArray &bytes, const QSize &size, QString *error = nullptr)
+{
+    QImage image;
+    try {
+        LoadPictureScaled(bytes, size, image);
+    } catch (const KalvorError &e) {
+        if (error)
+            *error = e.message();
+        image = QImage();
+    }
+    return image;
+}
+
+QRect fitted(const QSize &image, const QRect &area)
+{
+    const QSize s = image.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2, s.width(), s.height());
+}
+
+QPixmap cardPixmap(const QByteArray &front, const QByteArray &back, qreal dpr, const QPalette &palette)
+{
+    const QSize size(CardPictureSize.width(), CardPictureSize.height() * 2 + 4);
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect areas[2] = {QRect(QPoint(0, 0), CardPictureSize), QRect(QPoint(0, CardPictureSize.height() + 4), CardPictureSize)};
+    const QByteArray *sources[2] = {&front, &back};
+    for (int i = 0; i < 2; ++i) {
+        const QImage image = decodeFor(*sources[i], CardPictureSize * dpr);
+        if (image.isNull())
+            paintNoPicture(p, areas[i], palette);
+        else
+            p.drawImage(fitted(image.size(), areas[i]), image);
+    }
+    return pm;
+}
+
+QTableWidget *makeGrid(const QStringList &headers, QWidget *parent)
+{
+    auto *grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setAlternatingRowColors(true);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setHighlightSections(false);
+    // The last column takes what is left, also after the page was filled
+    // while hidden and is then shown wider.
+    grid->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1, QHeaderView::Stretch);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return grid;
+}
+
+void alignNumberHeadings(QTableWidget *grid, std::initializer_list<int> columns)
+{
+    for (int c : columns) {
+        if (QTableWidgetItem *heading = grid->horizontalHeaderItem(c))
+            heading->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+QTableWidgetItem *cell(const QString &text, bool number = false)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(number ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+    if (!text.isEmpty())
+        item->setToolTip(text);
+    return item;
+}
+
+QString dateText(const QDate &date) { return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString(); }
+
+QString yearText(const std::optional<qint64> &year) { return year ? QString::number(*year) : QString(); }
+
+// A linked-series card: its two pictures on a framed face that shows the
+// focused card in the highlight colour.
+class CardDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(option.rect).adjusted(2.5, 2.5, -2.5, -2.5);
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor fill = option.palette.color(QPalette::Highlight);
+        fill.setAlpha(48);
+        p->setPen(QPen(option.palette.color(selected ? QPalette::Highlight : QPalette::Midlight), selected ? 2 : 1));
+        p->setBrush(selected ? QBrush(fill) : option.palette.base());
+        p->drawRoundedRect(face, 3, 3);
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QSize size(CardPictureSize.width(), CardPictureSize.height() * 2 + 4);
+        const QRect target(option.rect.x() + (option.rect.width() - size.width()) / 2,
+                           option.rect.y() + (option.rect.height() - size.height()) / 2, size.width(), size.height());
+        icon.paint(p, target, Qt::AlignCenter, QIcon::Normal);
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return QSize(134, CardPictureSize.height() * 2 + 14);
+    }
+};
+
+} // namespace
+
+// A caption of the details grid, the band of a category, or a one-line
+// value that is cut with an ellipsis at whatever width it gets (its tooltip
+// holds the whole text). Painted from the palette at paint time, so that it
+// follows a change of colour scheme and is left alone by the application's
+// style sheet.
+class DetailsCaption : public QWidget
+{
+public:
+    enum Kind { Caption, Band, Value };
+
+    DetailsCaption(const QString &text, Kind kind, QWidget *parent)
+        : QWidget(parent), m_text(text), m_kind(kind)
+    {
+        if (kind != Caption) {
+            QFont f = font();
+            f.setBold(true);
+            setFont(f);
+        }
+        setSizePolicy(kind == Value ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setToolTip(text);
+    }
+    QString text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setToolTip(text);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm = fontMetrics();
+        return QSize(fm.horizontalAdvance(m_text) + indent() + 4, fm.height() + (m_kind == Band ? 7 : 4));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QPalette &pal = palette();
+        if (m_kind == Band) {
+            p.fillRect(rect(), mixColours(pal.color(QPalette::Base), pal.color(QPalette::Highlight), 0.14));
+            p.setPen(mixColours(pal.color(QPalette::Base), pal.color(QPalette::Text), 0.15));
+            p.drawLine(0, 0, width(), 0);
+            p.setPen(pal.color(QPalette::Text));
+        } else if (m_kind == Caption) {
+            p.setPen(mixColours(pal.color(QPalette::Text), pal.color(QPalette::Base), 0.38));
+        } else {
+            p.setPen(pal.color(QPalette::WindowText));
+        }
+        const QRect area = rect().adjusted(indent(), m_kind == Band ? 3 : 2, -2, 0);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop, fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()));
+    }
+
+private:
+    int indent() const { return m_kind == Band ? 6 : m_kind == Caption ? 14 : 0; }
+
+    QString m_text;
+    Kind m_kind = Caption;
+};
+
+// One of the two pictures on top of the right panel.
+class DetailsPictureBox : public QWidget
+{
+public:
+    explicit DetailsPictureBox(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(PictureHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setPicture(const QByteArray &bytes)
+    {
+        m_error.clear();
+        const qreal dpr = devicePixelRatioF();
+        // The panel's width is fixed, so decoding at the shown size is final.
+        m_image = decodeFor(bytes, QSize(TfrmKalvorCollectionDetailsRight::PanelWidth, PictureHeight) * dpr, &m_error);
+        m_image.setDevicePixelRatio(dpr);
+        setToolTip(m_error);
+        update();
+    }
+    void clearPicture()
+    {
+        m_image = QImage();
+        m_error.clear();
+        setToolTip(QString());
+        update();
+    }
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect area = rect().adjusted(2, 2, -2, -2);
+        if (m_image.isNull()) {
+            // A stored picture that cannot be read says so instead of
+            // passing for a missing one.
+            paintNoPicture(p, area, palette(), m_error.isEmpty() ? QStringLiteral("No Picture") : m_error);
+            return;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(fitted(m_image.deviceIndependentSize().toSize(), area), m_image);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
+            onClick();
+    }
+
+private:
+    QImage m_image;
+    QString m_error;
+};
+
+// ---------------------------------------------------------------------------
+// Right panel
+
+TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("panRightDetail"));
+    setFixedWidth(PanelWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    dbeImageFront = new DetailsPictureBox(this);
+    dbeImageBack = new DetailsPictureBox(this);
+    for (DetailsPictureBox *box : {dbeImageFront, dbeImageBack}) {
+        box->setCursor(Qt::PointingHandCursor);
+        box->onClick = [this] {
+            if (m_id >= 0)
+                emit picturesClicked(m_id);
+        };
+        layout->addWidget(box);
+    }
+    dbeImageFront->setObjectName(QStringLiteral("dbeImageFront"));
+    dbeImageBack->setObjectName(QStringLiteral("dbeImageBack"));
+
+    dblNameYear = new QLabel(this);
+    dblNameYear->setObjectName(QStringLiteral("dblNameYear"));
+    dblNameYear->setTextFormat(Qt::PlainText);
+    dblNameYear->setWordWrap(true);
+    dblNameYear->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    dblNameYear->setContentsMargins(4, 2, 4, 2);
+    QFont nameFont = dblNameYear->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.1);
+    dblNameYear->setFont(nameFont);
+    dblNameYear->setMinimumHeight(dblNameYear->fontMetrics().height() + 6);
+    layout->addWidget(dblNameYear);
+
+    pcRightDetail = new QTabWidget(this);
+    pcRightDetail->setObjectName(QStringLiteral("pcRightDetail"));
+    pcRightDetail->setDocumentMode(true);
+    pcRightDetail->setUsesScrollButtons(false);
+    layout->addWidget(pcRightDetail, 1);
+
+    // "Details"
+    auto *scroll = new QScrollArea(pcRightDetail);
+    scroll->setObjectName(QStringLiteral("vgDetails"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *gridHost = new QWidget(scroll);
+    gridHost->setObjectName(QStringLiteral("vgDetailsHost"));
+    gridHost->setAutoFillBackground(true);
+    gridHost->setBackgroundRole(QPalette::Base);
+    buildDetailsGrid(gridHost);
+    scroll->setWidget(gridHost);
+    pcRightDetail->addTab(scroll, QStringLiteral("Details"));
+
+    // "Keywords / Status"
+    auto *keywordsPage = new QWidget(pcRightDetail);
+    auto *kl = new QVBoxLayout(keywordsPage);
+    kl->setContentsMargins(4, 6, 4, 4);
+    auto *keywordsBox = new QGroupBox(QStringLiteral("Keywords"), keywordsPage);
+    auto *kbl = new QVBoxLayout(keywordsBox);
+    labAssignedKeywords = new QLabel(keywordsBox);
+    labAssignedKeywords->setObjectName(QStringLiteral("labAssignedKeywords"));
+    labAssignedKeywords->setTextFormat(Qt::PlainText);
+    labAssignedKeywords->setWordWrap(true);
+    labAssignedKeywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labAssignedKeywords->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labAssignedKeywords->setMinimumHeight(labAssignedKeywords->fontMetrics().lineSpacing() * 3);
+    kbl->addWidget(labAssignedKeywords);
+    kl->addWidget(keywordsBox);
+    auto *statusBox = new QGroupBox(QStringLiteral("Status"), keywordsPage);
+    auto *sbl = new QVBoxLayout(statusBox);
+    tvStatus = new QTreeWidget(statusBox);
+    tvStatus->setObjectName(QStringLiteral("tvStatus"));
+    tvStatus->setHeaderHidden(true);
+    tvStatus->setColumnCount(1);
+    tvStatus->setRootIsDecorated(true);
+    tvStatus->setSelectionMode(QAbstractItemView::NoSelection);
+    tvStatus->setFocusPolicy(Qt::NoFocus);
+    tvStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sbl->addWidget(tvStatus);
+    kl->addWidget(statusBox, 1);
+    pcRightDetail->addTab(keywordsPage, QStringLiteral("Keywords / Status"));
+
+    // "Images"
+    lvImages = new QListWidget(pcRightDetail);
+    lvImages->setObjectName(QStringLiteral("lvImages"));
+    lvImages->setViewMode(QListView::IconMode);
+    lvImages->setIconSize(ImageThumbSize);
+    lvImages->setGridSize(QSize(ImageThumbSize.width() + 4, ImageThumbSize.height() + lvImages->fontMetrics().height() + 12));
+    lvImages->setResizeMode(QListView::Adjust);
+    lvImages->setMovement(QListView::Static);
+    lvImages->setWordWrap(false);
+    lvImages->setTextElideMode(Qt::ElideRight);
+    lvImages->setFrameShape(QFrame::NoFrame);
+    connect(lvImages, &QListWidget::itemDoubleClicked, this, &TfrmKalvorCollectionDetailsRight::openImage);
+    pcRightDetail->addTab(lvImages, QStringLiteral("Images"));
+
+    connect(pcRightDetail, &QTabWidget::currentChanged, this, [this](int tab) { loadTab(tab); });
+    // The three tab captions must fit the fixed width side by side; a
+    // slightly smaller face does it where the style's padding is generous.
+    QTabBar *tabs = pcRightDetail->tabBar();
+    for (qreal scale = 1.0; scale > 0.8; scale -= 0.05) {
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * scale);
+        tabs->setFont(f);
+        if (tabs->sizeHint().width() <= PanelWidth)
+            break;
+    }
+    clear();
+}
+
+TfrmKalvorCollectionDetailsRight::~TfrmKalvorCollectionDetailsRight() = default;
+
+void TfrmKalvorCollectionDetailsRight::addCategory(QGridLayout *grid, const QString &caption)
+{
+    auto *band = new DetailsCaption(caption, DetailsCaption::Band, grid->parentWidget());
+    band->setObjectName(QStringLiteral("DetailsCategory"));
+    const int row = grid->rowCount();
+    grid->addWidget(band, row, 0, 1, 2);
+}
+
+void TfrmKalvorCollectionDetailsRight::addRow(QGridLayout *grid, const QString &field, const QString &caption, bool memo)
+{
+    QWidget *host = grid->parentWidget();
+    Row r;
+    r.caption = new DetailsCaption(caption, DetailsCaption::Caption, host);
+    const int row = grid->rowCount();
+    grid->addWidget(r.caption, row, 0, Qt::AlignTop);
+    if (memo) {
+        r.memo = new QPlainTextEdit(host);
+        r.memo->setReadOnly(true);
+        r.memo->setFrameShape(QFrame::NoFrame);
+        r.memo->setFixedHeight(r.memo->fontMetrics().lineSpacing() * 5 + 8);
+        r.memo->setBackgroundVisible(false);
+        grid->addWidget(r.memo, row, 1);
+    } else {
+        r.value = new QLabel(host);
+        r.value->setTextFormat(Qt::PlainText);
+        r.value->setWordWrap(true);
+        r.value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        r.value->setContentsMargins(2, 2, 4, 2);
+        r.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        r.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(r.value, row, 1);
+    }
+    m_rows.insert(field, r);
+}
+
+void TfrmKalvorCollectionDetailsRight::buildDetailsGrid(QWidget *host)
+{
+    auto *grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(1);
+    grid->setColumnMinimumWidth(0, 112);
+    grid->setColumnStretch(1, 1);
+
+    addCategory(grid, QStringLiteral("General"));
+    addRow(grid, QStringLiteral("NAME"), QStringLiteral("Name"));
+    addRow(grid, QStringLiteral("COU_ID"), QStringLiteral("Country"));
+    addRow(grid, QStringLiteral("SERIES"), QStringLiteral("Series"));
+    addRow(grid, QStringLiteral("ISSUED_YEAR"), QStringLiteral("Year of Issue"));
+    addRow(grid, QStringLiteral("DENOMINATION"), QStringLiteral("Denomination"));
+    addRow(grid, QStringLiteral("CURRENCY"), QStringLiteral("Currency"));
+    addRow(grid, QStringLiteral("MINTAGE"), QStringLiteral("Mintage"));
+    addCategory(grid, QStringLiteral("Catalog"));
+    addRow(grid, QStringLiteral("WORLD_PAPER_MONEY_NUMBER"), QStringLiteral("World Paper M. No."));
+    addRow(grid, QStringLiteral("CATALOG_NUMBER"), QStringLiteral("Catalog No."));
+    addCategory(grid, QStringLiteral("Size / Shape"));
+    addRow(grid, QStringLiteral("SIZE"), QStringLiteral("Size"));
+    addRow(grid, QStringLiteral("SHAPE"), QStringLiteral("Shape"));
+    addCategory(grid, QStringLiteral("Issued / Expiry"));
+    addRow(grid, QStringLiteral("FIRST_ISSUED_YEAR"), QStringLiteral("First Year of Issue"));
+    addRow(grid, QStringLiteral("FIRST_ISSUED_DATE"), QStringLiteral("First Date of Issue"));
+    addRow(grid, QStringLiteral("LAST_ISSUED_YEAR"), QStringLiteral("Last Year of Issue"));
+    addRow(grid, QStringLiteral("LAST_ISSUED_DATE"), QStringLiteral("Last Date of Issue"));
+    addCategory(grid, QStringLiteral("Index"));
+    addRow(grid, QStringLiteral("INDEX_AUTO_SHOW"), QStringLiteral("Auto Index"));
+    addRow(grid, QStringLiteral("INDEX_CUSTOM"), QStringLiteral("Custom Index"));
+    addRow(grid, QStringLiteral("UNIQUE_NUMBER"), QStringLiteral("Unique No."));
+    addCategory(grid, QStringLiteral("Custom"));
+    addRow(grid, QStringLiteral("GROUP_NAME"), QStringLiteral("Group"));
+    addRow(grid, QStringLiteral("CUSTOM1"), QStringLiteral("Custom 1"));
+    addRow(grid, QStringLiteral("CUSTOM2"), QStringLiteral("Custom 2"));
+    addRow(grid, QStringLiteral("CUSTOM3"), QStringLiteral("Custom 3"));
+    addCategory(grid, QStringLiteral("Links"));
+    addRow(grid, QStringLiteral("WEB_LINK1"), QStringLiteral("Web Link 1"));
+    addRow(grid, QStringLiteral("WEB_LINK2"), QStringLiteral("Web Link 2"));
+    for (const char *field : {"WEB_LINK1", "WEB_LINK2"}) {
+        QLabel *value = m_rows.value(QLatin1String(field)).value;
+        value->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        value->setOpenExternalLinks(false);
+        // The stored text is checked again on the click: only web and mail
+        // addresses are ever handed to the desktop.
+        connect(value, &QLabel::linkActivated, this, [value] {
+            const QUrl url = OpenableWebLink(value->toolTip());
+            if (url.isValid())
+                QDesktopServices::openUrl(url);
+        });
+    }
+    addCategory(grid, QStringLiteral("Notes"));
+    addRow(grid, QStringLiteral("DESCRIPTION"), QStringLiteral("Description"), true);
+    addRow(grid, QStringLiteral("NOTE"), QStringLiteral("Note"), true);
+    grid->setRowStretch(grid->rowCount(), 1);
+    SetCustomFieldName();
+}
+
+void TfrmKalvorCollectionDetailsRight::SetCustomFieldName()
+{
+    const TSettings &s = Settings();
+    m_rows.value(QStringLiteral("CUSTOM1")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 1"), s.FRenameCustom1));
+    m_rows.value(QStringLiteral("CUSTOM2")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 2"), s.FRenameCustom2));
+    m_rows.value(QStringLiteral("CUSTOM3")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 3"), s.FRenameCustom3));
+}
+
+QString TfrmKalvorCollectionDetailsRight::detailsValue(const QString &field) const
+{
+    const Row r = m_rows.value(field);
+    if (r.memo)
+        return r.memo->toPlainText();
+    if (!r.value)
+        return QString();
+    return r.value->textFormat() == Qt::RichText ? r.value->toolTip() : r.value->text();
+}
+
+QString TfrmKalvorCollectionDetailsRight::detailsCaption(const QString &field) const
+{
+    const Row r = m_rows.value(field);
+    return r.caption ? r.caption->text() : QString();
+}
+
+void TfrmKalvorCollectionDetailsRight::setValue(const QString &field, const QString &text)
+{
+    const Row r = m_rows.value(field);
+    if (r.memo) {
+        r.memo->setPlainText(text);
+    } else if (r.value) {
+        r.value->setTextFormat(Qt::PlainText);
+        r.value->setText(text);
+        r.value->setToolTip(QString());
+    }
+}
+
+void TfrmKalvorCollectionDetailsRight::setLink(const QString &field, const QString &link)
+{
+    QLabel *value = m_rows.value(field).value;
+    const QUrl url = OpenableWebLink(link);
+    if (!url.isValid()) {
+        setValue(field, link);
+        return;
+    }
+    // The stored text is escaped for display; the address is the checked URL.
+    value->setTextFormat(Qt::RichText);
+    // The accent colour reads well on the light and the dark schemes alike.
+    value->setText(QStringLiteral("<a href=\"%1\" style=\"color: %3\">%2</a>")
+                       .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), link.toHtmlEscaped(),
+                            palette().color(QPalette::Highlight).name()));
+    value->setToolTip(link);
+}
+
+void TfrmKalvorCollectionDetailsRight::clear()
+{
+    m_db = nullptr;
+    m_id = -1;
+    m_details = RecordDetails();
+    dbeImageFront->clearPicture();
+    dbeImageBack->clearPicture();
+    dblNameYear->clear();
+    showRecordFields();
+    showKeywordsAndStatuses();
+    showImages();
+}
+
+int TfrmKalvorCollectionDetailsRight::partsOfTab(int tab) const
+{
+    switch (tab) {
+    case TabKeywordsStatus: return DetailsKeywords | DetailsStatuses;
+    case TabImages: return DetailsPictures;
+    default: return 0;
+    }
+}
+
+void TfrmKalvorCollectionDetailsRight::showRecord(FbAttachment &attachment, qint64 id)
+{
+    if (id < 0) {
+        clear();
+        return;
+    }
+    const int parts = DetailsRecord | partsOfTab(pcRightDetail->currentIndex());
+    RecordDetails details;
+    try {
+        details = ReadRecordDetails(attachment, id, parts);
+    } catch (const KalvorError &e) {
+        clear();
+        reportFailure(e.message());
+        return;
+    }
+    if (!details.found) {
+        clear();
+        return;
+    }
+    m_db = &attachment;
+    m_id = id;
+    m_details = std::move(details);
+    dbeImageFront->setPicture(m_details.imageFront);
+    dbeImageBack->setPicture(m_details.imageBack);
+    // The bytes served their purpose; the decoded pictures are what stays.
+    m_details.imageFront.clear();
+    m_details.imageBack.clear();
+    dblNameYear->setText(m_details.nameYear);
+    dblNameYear->setToolTip(m_details.nameYear);
+    showRecordFields();
+    showKeywordsAndStatuses();
+    showImages();
+}
+
+void TfrmKalvorCollectionDetailsRight::refresh()
+{
+    if (m_db && m_id >= 0)
+        showRecord(*m_db, m_id);
+}
+
+void TfrmKalvorCollectionDetailsRight::loadTab(int tab)
+{
+    const int wanted = partsOfTab(tab);
+    if (!m_db || m_id < 0 || (m_details.parts & wanted) == wanted)
+        return;
+    try {
+        RecordDetails more = ReadRecordDetails(*m_db, m_id, wanted);
+        m_details.parts |= wanted;
+        if (wanted & DetailsKeywords)
+            m_details.keywords = more.keywords;
+        if (wanted & DetailsStatuses)
+            m_details.statuses = more.statuses;
+        if (wanted & DetailsPictures)
+            m_details.pictures = std::move(more.pictures);
+    } catch (const KalvorError &e) {
+        reportFailure(e.message());
+        return;
+    }
+    showKeywordsAndStatuses();
+    showImages();
+}
+
+void TfrmKalvorCollectionDetailsRight::reportFailure(const QString &message)
+{
+    emit readFailed(message);
+}
+
+void TfrmKalvorCollectionDetailsRight::showRecordFields()
+{
+    const RecordDetails &d = m_details;
+    const bool has = d.found;
+    setValue(QStringLiteral("NAME"), d.name);
+    setValue(QStringLiteral("COU_ID"), d.countryName);
+    setValue(QStringLiteral("SERIES"), d.series);
+    setValue(QStringLiteral("ISSUED_YEAR"), yearText(d.issuedYear));
+    setValue(QStringLiteral("DENOMINATION"), d.denomination);
+    setValue(QStringLiteral("CURRENCY"), d.currency);
+    setValue(QStringLiteral("MINTAGE"), d.mintage ? FormatWholeNumber(*d.mintage) : QString());
+    setValue(QStringLiteral("WORLD_PAPER_MONEY_NUMBER"), d.worldPaperMoneyNumber);
+    setValue(QStringLiteral("CATALOG_NUMBER"), d.catalogNumber);
+    setValue(QStringLiteral("SIZE"), d.size);
+    setValue(QStringLiteral("SHAPE"), d.shape);
+    setValue(QStringLiteral("FIRST_ISSUED_YEAR"), yearText(d.firstIssuedYear));
+    setValue(QStringLiteral("FIRST_ISSUED_DATE"), dateText(d.firstIssuedDate));
+    setValue(QStringLiteral("LAST_ISSUED_YEAR"), yearText(d.lastIssuedYear));
+    setValue(QStringLiteral("LAST_ISSUED_DATE"), dateText(d.lastIssuedDate));
+    setValue(QStringLiteral("INDEX_AUTO_SHOW"), has ? d.indexAuto : QString());
+    setValue(QStringLiteral("INDEX_CUSTOM"), d.indexCustom);
+    setValue(QStringLiteral("UNIQUE_NUMBER"), d.uniqueNumber ? QString::number(*d.uniqueNumber) : QString());
+    setValue(QStringLiteral("GROUP_NAME"), d.groupName);
+    setValue(QStringLiteral("CUSTOM1"), d.custom1);
+    setValue(QStringLiteral("CUSTOM2"), d.custom2);
+    setValue(QStringLiteral("CUSTOM3"), d.custom3);
+    setLink(QStringLiteral("WEB_LINK1"), d.webLink1);
+    setLink(QStringLiteral("WEB_LINK2"), d.webLink2);
+    setValue(QStringLiteral("DESCRIPTION"), d.description);
+    setValue(QStringLiteral("NOTE"), d.note);
+}
+
+void TfrmKalvorCollectionDetailsRight::showKeywordsAndStatuses()
+{
+    const QString keywords = m_details.keywords.join(QStringLiteral(", "));
+    labAssignedKeywords->setText(keywords);
+    labAssignedKeywords->setToolTip(keywords);
+
+    tvStatus->clear();
+    QTreeWidgetItem *group = nullptr;
+    qint64 groupId = -1;
+    for (const DetailsStatus &s : m_details.statuses) {
+        if (!group || s.groupId != groupId) {
+            group = new QTreeWidgetItem(tvStatus, {s.groupName});
+            QFont f = group->font(0);
+            f.setBold(true);
+            group->setFont(0, f);
+            group->setFlags(Qt::ItemIsEnabled);
+            groupId = s.groupId;
+        }
+        auto *item = new QTreeWidgetItem(group, {s.statusName});
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setToolTip(0, s.statusName);
+    }
+    tvStatus->expandAll();
+}
+
+void TfrmKalvorCollectionDetailsRight::showImages()
+{
+    lvImages->clear();
+    const qreal dpr = devicePixelRatioF();
+    for (DetailsPicture &picture : m_details.pictures) {
+        QPixmap pm(ImageThumbSize * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QImage image = decodeFor(picture.bytes, ImageThumbSize * dpr);
+            const QRect area(QPoint(0, 0), ImageThumbSize);
+            if (image.isNull())
+                paintNoPicture(p, area, palette());
+            else
+                p.drawImage(fitted(image.size(), area), image);
+        }
+        // Only the thumbnail stays; the window that shows it large reads the
+        // picture again.
+        picture.bytes.clear();
+        const QString caption = picture.name.isEmpty() ? QStringLiteral("%1").arg(picture.pos) : picture.name;
+        auto *item = new QListWidgetItem(QIcon(pm), caption, lvImages);
+        item->setData(Qt::UserRole, picture.id);
+        item->setToolTip(picture.notes.isEmpty() ? caption : QString(caption + QLatin1Char('\n') + picture.notes));
+        item->setTextAlignment(Qt::AlignHCenter);
+    }
+}
+
+void TfrmKalvorCollectionDetailsRight::openImage(QListWidgetItem *item)
+{
+    if (!item || !m_db)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = ReadDetailsPictureBytes(*m_db, item->data(Qt::UserRole).toLongLong());
+    } catch (const KalvorError &e) {
+        reportFailure(e.message());
+        return;
+    }
+    QScreen *screen = this->screen();
+    const QSize room = screen ? screen->availableSize() * 0.85 : QSize(1024, 768);
+    QString error;
+    QImage image = decodeFor(bytes, room * devicePixelRatioF(), &error);
+    bytes.clear();
+
+    auto *window = new QDialog(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(m_details.nameYear);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(window);
+    label->setAlignment(Qt::AlignCenter);
+    label->setBackgroundRole(QPalette::Base);
+    label->setAutoFillBackground(true);
+    if (image.isNull()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(error.isEmpty() ? QStringLiteral("No Picture") : error);
+        label->setMinimumSize(320, 200);
+    } else {
+        image.setDevicePixelRatio(devicePixelRatioF());
+        label->setPixmap(QPixmap::fromImage(image));
+    }
+    layout->addWidget(label);
+    window->show();
+}
+
+// ---------------------------------------------------------------------------
+// Bottom panel
+
+TfrmKalvorCollectionDetailsBottom::TfrmKalvorCollectionDetailsBottom(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("panBottomDetail"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pcBottomDetail = new QTabWidget(this);
+    pcBottomDetail->setObjectName(QStringLiteral("pcBottomDetail"));
+    pcBottomDetail->setDocumentMode(true);
+    layout->addWidget(pcBottomDetail);
+
+    btnFold = new QToolButton(pcBottomDetail);
+    btnFold->setObjectName(QStringLiteral("imgBottomDetail"));
+    btnFold->setAutoRaise(true);
+    btnFold->setArrowType(Qt::DownArrow);
+    btnFold->setToolTip(QStringLiteral("Show Bottom Details"));
+    connect(btnFold, &QToolButton::clicked, this, [this] { setFolded(!m_folded); });
+    pcBottomDetail->setCornerWidget(btnFold, Qt::TopRightCorner);
+
+    // "Linked Series"
+    auto *linkedPage = new QWidget(pcBottomDetail);
+    auto *ll = new QHBoxLayout(linkedPage);
+    ll->setContentsMargins(4, 4, 4, 4);
+    lvLinkedSeries = new QListWidget(linkedPage);
+    lvLinkedSeries->setObjectName(QStringLiteral("cvLinkedSeries"));
+    lvLinkedSeries->setViewMode(QListView::IconMode);
+    lvLinkedSeries->setFlow(QListView::LeftToRight);
+    lvLinkedSeries->setWrapping(false);
+    lvLinkedSeries->setMovement(QListView::Static);
+    lvLinkedSeries->setIconSize(QSize(CardPictureSize.width(), CardPictureSize.height() * 2 + 4));
+    lvLinkedSeries->setItemDelegate(new CardDelegate(lvLinkedSeries));
+    lvLinkedSeries->setUniformItemSizes(true);
+    lvLinkedSeries->setSpacing(2);
+    lvLinkedSeries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvLinkedSeries->setSelectionMode(QAbstractItemView::SingleSelection);
+    ll->addWidget(lvLinkedSeries, 1);
+
+    auto *info = new QWidget(linkedPage);
+    info->setFixedWidth(300);
+    auto *il = new QGridLayout(info);
+    il->setContentsMargins(8, 0, 0, 0);
+    il->setHorizontalSpacing(8);
+    il->setVerticalSpacing(3);
+    const QStringList captions{QStringLiteral("Name:"), QStringLiteral("Denomination:"), QStringLiteral("Currency:"),
+                               QStringLiteral("World Paper M. No.:"), QStringLiteral("Catalog No.:")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *caption = new QLabel(captions[i], info);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *value = new DetailsCaption(QString(), DetailsCaption::Value, info);
+        il->addWidget(caption, i, 0);
+        il->addWidget(value, i, 1);
+        m_linkedValues.append(value);
+    }
+    il->setColumnStretch(1, 1);
+    btnGotoLinkedBanknote = new QPushButton(QStringLiteral("Go to Banknote"), info);
+    btnGotoLinkedBanknote->setObjectName(QStringLiteral("btnGotoLinkedBanknote"));
+    btnGotoLinkedBanknote->setEnabled(false);
+    il->addWidget(btnGotoLinkedBanknote, int(captions.size()), 1, Qt::AlignLeft);
+    il->setRowStretch(int(captions.size()) + 1, 1);
+    ll->addWidget(info);
+    pcBottomDetail->addTab(linkedPage, QStringLiteral("Linked Series"));
+    connect(lvLinkedSeries, &QListWidget::currentRowChanged, this, [this] { showLinkedCard(); });
+    connect(lvLinkedSeries, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        const int row = lvLinkedSeries->row(item);
+        if (row >= 0 && row < m_cards.size())
+            emit linkedCardActivated(m_cards[row].id, m_cards[row].texts.value(0));
+    });
+    connect(btnGotoLinkedBanknote, &QPushButton::clicked, this, [this] {
+        const int row = lvLinkedSeries->currentRow();
+        if (row >= 0 && row < m_cards.size() && m_cards[row].id != m_id)
+            emit goToRecord(m_cards[row].id);
+    });
+
+    // "Quantities"
+    auto *quantitiesPage = new QWidget(pcBottomDetail);
+    auto *ql = new QVBoxLayout(quantitiesPage);
+    ql->setContentsMargins(4, 2, 4, 4);
+    ql->setSpacing(2);
+    chkHideEmptyQuantities = new QCheckBox(QStringLiteral("Hide empty records"), quantitiesPage);
+    chkHideEmptyQuantities->setObjectName(QStringLiteral("chkHideEmptyRecords"));
+    ql->addWidget(chkHideEmptyQuantities);
+    // A band's name heads its columns where their own captions repeat.
+    gridQuantities = makeGrid({QStringLiteral("Condition"), QStringLiteral("Certified By"), QStringLiteral("Have\nQuantity"),
+                               QStringLiteral("Wish\nQuantity"), QStringLiteral("Trade\nQuantity"), QStringLiteral("Sell\nQuantity"),
+                               QStringLiteral("Sell\nValue"), QStringLiteral("Catalog\nValue"), QStringLiteral("Catalog\nValue 2"),
+                               QStringLiteral("Album"), QStringLiteral("Album (Page)"), QStringLiteral("Location")},
+                              quantitiesPage);
+    gridQuantities->setObjectName(QStringLiteral("gridQuantities"));
+    alignNumberHeadings(gridQuantities, {2, 3, 4, 5, 6, 7, 8, 10});
+    ql->addWidget(gridQuantities, 1);
+    pcBottomDetail->addTab(quantitiesPage, QStringLiteral("Quantities"));
+    connect(chkHideEmptyQuantities, &QCheckBox::toggled, this, [this] { showQuantities(); });
+
+    // "Purchases", "Sales"
+    const auto moneyPage = [this](const QString &person, QTableWidget *&grid, QLabel *&totals, const QString &name) {
+        auto *page = new QWidget(pcBottomDetail);
+        auto *pl = new QVBoxLayout(page);
+        pl->setContentsMargins(4, 4, 4, 2);
+        pl->setSpacing(2);
+        grid = makeGrid({QStringLiteral("Date"), QStringLiteral("Quantity"), QStringLiteral("Value"), QStringLiteral("Sum"), person,
+                         QStringLiteral("Note")},
+                        page);
+        grid->setObjectName(name);
+        alignNumberHeadings(grid, {1, 2, 3});
+        pl->addWidget(grid, 1);
+        totals = new QLabel(page);
+        totals->setTextFormat(Qt::PlainText);
+        totals->setContentsMargins(2, 0, 2, 0);
+        pl->addWidget(totals);
+        return page;
+    };
+    pcBottomDetail->addTab(moneyPage(QStringLiteral("Purchased from"), gridPurchases, labPurchaseTotals, QStringLiteral("gridPurchases")),
+                           QStringLiteral("Purchases"));
+    pcBottomDetail->addTab(moneyPage(QStringLiteral("Sold to"), gridSales, labSaleTotals, QStringLiteral("gridSales")),
+                           QStringLiteral("Sales"));
+
+    // A click on a tab of the folded panel opens it first.
+    connect(pcBottomDetail->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (m_folded)
+            setFolded(false);
+        // The user came for the rows: their grid takes the keys.
+        if (tab == TabPurchases)
+            gridPurchases->setFocus();
+        else if (tab == TabSales)
+            gridSales->setFocus();
+    });
+    connect(pcBottomDetail, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (m_folded)
+            setFolded(false);
+        loadTab(tab);
+    });
+    clear();
+}
+
+TfrmKalvorCollectionDetailsBottom::~TfrmKalvorCollectionDetailsBottom() = default;
+
+QSize TfrmKalvorCollectionDetailsBottom::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), m_folded ? FoldedHeight : OpenHeight);
+}
+
+void TfrmKalvorCollectionDetailsBottom::setFolded(bool folded)
+{
+    if (folded == m_folded)
+        return;
+    m_folded = folded;
+    btnFold->setArrowType(folded ? Qt::UpArrow : Qt::DownArrow);
+    if (folded) {
+        setFixedHeight(FoldedHeight);
+    } else {
+        setMinimumHeight(FoldedHeight);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        resize(width(), OpenHeight);
+    }
+    updateGeometry();
+    emit foldedChanged(folded);
+    if (!folded)
+        loadTab(pcBottomDetail->currentIndex());
+}
+
+bool TfrmKalvorCollectionDetailsBottom::hideEmptyQuantities() const
+{
+    return chkHideEmptyQuantities->isChecked();
+}
+
+void TfrmKalvorCollectionDetailsBottom::setHideEmptyQuantities(bool hide)
+{
+    chkHideEmptyQuantities->setChecked(hide);
+}
+
+void TfrmKalvorCollectionDetailsBottom::clearContents()
+{
+    m_loadedParts = 0;
+    m_linkedLoaded = false;
+    m_conditionGrid.clear();
+    m_purchases.clear();
+    m_sales.clear();
+    showQuantities();
+    showMoneyRows(gridPurchases, m_purchases);
+    showMoneyRows(gridSales, m_sales);
+    showTotals();
+}
+
+void TfrmKalvorCollectionDetailsBottom::clear()
+{
+    m_db = nullptr;
+    m_id = -1;
+    m_linkedKey.reset();
+    m_cards.clear();
+    lvLinkedSeries->clear();
+    showLinkedCard();
+    clearContents();
+}
+
+void TfrmKalvorCollectionDetailsBottom::refresh()
+{
+    if (!m_db || m_id < 0)
+        return;
+    m_linkedKey.reset();
+    showRecord(*m_db, m_id);
+}
+
+void TfrmKalvorCollectionDetailsBottom::showRecord(FbAttachment &attachment, qint64 id)
+{
+    if (id < 0) {
+        clear();
+        return;
+    }
+    m_db = &attachment;
+    m_id = id;
+    clearContents();
+    if (!m_folded)
+        loadTab(pcBottomDetail->currentIndex());
+}
+
+void TfrmKalvorCollectionDetailsBottom::reportFailure(const QString &message)
+{
+    emit readFailed(message);
+}
+
+void TfrmKalvorCollectionDetailsBottom::loadTab(int tab)
+{
+    if (!m_db || m_id < 0 || m_folded)
+        return;
+    try {
+        if (tab == TabLinkedSeries) {
+            if (m_linkedLoaded)
+                return;
+            const std::optional<LinkedSeriesKey> key = ReadLinkedSeriesKey(*m_db, m_id);
+            if (!key) {
+                m_linkedKey.reset();
+                showLinkedSeries({});
+            } else if (!(m_linkedKey && key->sameCards(*m_linkedKey))) {
+                // Stepping through one series keeps its cards and their focus.
+                showLinkedSeries(ReadLinkedSeries(*m_db, *key));
+                m_linkedKey = key;
+            } else {
+                showLinkedCard();
+            }
+            m_linkedLoaded = true;
+            return;
+        }
+        // The totals need both lists, so either tab reads both.
+        const int wanted = tab == TabQuantities ? int(DetailsQuantities) : int(DetailsPurchases | DetailsSales);
+        if ((m_loadedParts & wanted) == wanted)
+            return;
+        RecordDetails d = ReadRecordDetails(*m_db, m_id, wanted);
+        m_loadedParts |= wanted;
+        if (wanted & DetailsQuantities) {
+            m_conditionGrid = BuildConditionGrid(d.conditionList, d.quantities);
+            showQuantities();
+        } else {
+            m_purchases = std::move(d.purchases);
+            m_sales = std::move(d.sales);
+            showMoneyRows(gridPurchases, m_purchases);
+            showMoneyRows(gridSales, m_sales);
+            showTotals();
+        }
+    } catch (const KalvorError &e) {
+        reportFailure(e.message());
+    }
+}
+
+void TfrmKalvorCollectionDetailsBottom::showLinkedSeries(const QVector<LinkedSeriesCard> &cards)
+{
+    lvLinkedSeries->clear();
+    m_cards.clear();
+    const qreal dpr = devicePixelRatioF();
+    for (const LinkedSeriesCard &card : cards) {
+        auto *item = new QListWidgetItem(QIcon(cardPixmap(card.imageFront, card.imageBack, dpr, palette())), QString(), lvLinkedSeries);
+        item->setToolTip(card.name);
+        m_cards.append({card.id, {card.name, card.denomination, card.currency, card.worldPaperMoneyNumber, card.catalogNumber}});
+    }
+    if (!m_cards.isEmpty())
+        lvLinkedSeries->setCurrentRow(0);
+    showLinkedCard();
+}
+
+void TfrmKalvorCollectionDetailsBottom::showLinkedCard()
+{
+    const int row = lvLinkedSeries->currentRow();
+    const bool has = row >= 0 && row < m_cards.size();
+    for (int i = 0; i < m_linkedValues.size(); ++i) {
+        const QString t = has ? m_cards[row].texts.value(i) : QString();
+        m_linkedValues[i]->setText(t);
+    }
+    btnGotoLinkedBanknote->setEnabled(has && m_cards[row].id != m_id);
+}
+
+QStringList TfrmKalvorCollectionDetailsBottom::linkedLabelTexts() const
+{
+    QStringList out;
+    for (const DetailsCaption *l : m_linkedValues)
+        out.append(l->text());
+    return out;
+}
+
+void TfrmKalvorCollectionDetailsBottom::showQuantities()
+{
+    const bool hide = chkHideEmptyQuantities->isChecked();
+    const QString currency = Settings().FCurrency;
+    const QColor stored = mixColours(gridQuantities->palette().color(QPalette::Base), StoredRowGreen, 0.22);
+    gridQuantities->setRowCount(0);
+    for (const QuantityRow &q : m_conditionGrid) {
+        if (hide && !q.id)
+            continue;
+        const int row = gridQuantities->rowCount();
+        gridQuantities->insertRow(row);
+        const QStringList texts{q.condition,
+                                q.certifiedBy,
+                                FormatWholeNumber(q.quantityHave),
+                                FormatWholeNumber(q.quantityWish),
+                                FormatWholeNumber(q.quantityTrade),
+                                FormatWholeNumber(q.quantitySell),
+                                FormatMoney(q.valueSell, currency),
+                                FormatMoney(q.valueCatalog, currency),
+                                FormatMoney(q.valueCatalog2, currency),
+                                q.locationAlbum,
+                                q.locationAlbumPage ? FormatWholeNumber(*q.locationAlbumPage) : QString(),
+                                q.location};
+        for (int c = 0; c < texts.size(); ++c) {
+            QTableWidgetItem *item = cell(texts[c], (c >= 2 && c <= 8) || c == 10);
+            if (q.id && !hide)
+                item->setBackground(stored);
+            gridQuantities->setItem(row, c, item);
+        }
+    }
+    for (int c = 0; c + 1 < gridQuantities->columnCount(); ++c)
+        gridQuantities->resizeColumnToContents(c);
+}
+
+void TfrmKalvorCollectionDetailsBottom::showMoneyRows(QTableWidget *grid, const QVector<MoneyRow> &rows)
+{
+    const QString currency = Settings().FCurrency;
+    grid->setRowCount(0);
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const MoneyRow &m = rows[r];
+        grid->setItem(r, 0, cell(dateText(m.date)));
+        grid->setItem(r, 1, cell(m.quantity ? FormatWholeNumber(*m.quantity) : QString(), true));
+        grid->setItem(r, 2, cell(m.value ? FormatMoney(*m.value, currency) : QString(), true));
+        grid->setItem(r, 3, cell(m.sum ? FormatMoney(*m.sum, currency) : QString(), true));
+        grid->setItem(r, 4, cell(m.personName));
+        QString note = m.note;
+        note.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QTableWidgetItem *noteItem = cell(note);
+        noteItem->setToolTip(m.note);
+        grid->setItem(r, 5, noteItem);
+    }
+    for (int c = 0; c + 1 < grid->columnCount(); ++c) {
+        grid->resizeColumnToContents(c);
+        grid->setColumnWidth(c, qMax(grid->columnWidth(c), 90));
+    }
+}
+
+void TfrmKalvorCollectionDetailsBottom::showTotals()
+{
+    const QString currency = Settings().FCurrency;
+    const MoneyTotals t = ComputeMoneyTotals(m_purchases, m_sales);
+    const QString text = QStringLiteral("Purchase Sum: %1     Sale Sum: %2     SUM: %3     Average:  Purchase Values: %4     Sale Values: %5")
+                             .arg(FormatMoney(t.purchaseSum, currency), FormatMoney(t.saleSum, currency), FormatMoney(t.balance, currency),
+                                  FormatMoney(t.purchaseAverage, currency), FormatMoney(t.saleAverage, currency));
+    labPurchaseTotals->setText(text);
+    labSaleTotals->setText(text);
+}
