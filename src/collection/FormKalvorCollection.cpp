@@ -2,16 +2,21 @@
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionLoader.h"
+#include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetTableModel.h"
 
-#include <QHeaderView>
+#include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -32,6 +37,21 @@ const QList<QPair<const char *, const char *>> &ListColumns()
     return columns;
 }
 
+constexpr int PagingDelayMs = 500;
+constexpr int RightPanelWidth = 264;
+constexpr int BottomPanelHeight = 192;
+
+// An empty area another part of the page fills later.
+QWidget *detailContainer(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return w;
+}
+
 } // namespace
 
 TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *parent)
@@ -44,23 +64,30 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     setObjectName(QStringLiteral("PageBackground"));
     setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 4);
-    layout->setSpacing(6);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(0);
 
-    auto *searchRow = new QHBoxLayout;
-    auto *searchIcon = new QLabel(this);
-    searchIcon->setPixmap(KalvorIcon(QStringLiteral("search")).pixmap(20, 20));
-    searchRow->addWidget(searchIcon);
-    edtSearch = new QLineEdit(this);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("Search"));
-    edtSearch->setClearButtonEnabled(true);
-    edtSearch->setMaximumWidth(360);
-    searchRow->addWidget(edtSearch);
-    searchRow->addStretch();
-    layout->addLayout(searchRow);
+    // The filter panel across the top; below it, left to right, the centre
+    // (list over the bottom details) and the details panel. The panel runs
+    // the full width so that its opened rows of conditions fit beside each
+    // other on a common screen.
+    m_panel = new TfrmKalvorCollectionFilterPanel(dataModule, this);
+    layout->addWidget(m_panel);
+    layout->addSpacing(4);
 
-    m_grid = new QTableView(this);
+    m_hSplitter = new QSplitter(Qt::Horizontal, this);
+    m_hSplitter->setObjectName(QStringLiteral("splCollectionRight"));
+    m_hSplitter->setChildrenCollapsible(false);
+
+    m_vSplitter = new QSplitter(Qt::Vertical, m_hSplitter);
+    m_vSplitter->setObjectName(QStringLiteral("splCollectionBottom"));
+    m_vSplitter->setChildrenCollapsible(false);
+    auto *gridArea = new QWidget(m_vSplitter);
+    auto *gridLayout = new QVBoxLayout(gridArea);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(2);
+    m_grid = new QTableView(gridArea);
+    m_grid->setObjectName(QStringLiteral("grdCollection"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -69,56 +96,98 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_grid, 1);
+    gridLayout->addWidget(m_grid, 1);
 
     auto *pagingRow = new QHBoxLayout;
-    labRecords = new QLabel(this);
+    pagingRow->setContentsMargins(2, 0, 2, 0);
+    labRecords = new QLabel(gridArea);
+    labRecords->setTextFormat(Qt::PlainText);
     pagingRow->addWidget(labRecords);
-    pagingRow->addStretch();
-    btnPrior = new QToolButton(this);
+    pagingRow->addSpacing(16);
+    labFilterWarning = new QLabel(gridArea);
+    labFilterWarning->setObjectName(QStringLiteral("labFilterWarning"));
+    labFilterWarning->setTextFormat(Qt::PlainText);
+    {
+        QPalette p = labFilterWarning->palette();
+        p.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+        labFilterWarning->setPalette(p);
+    }
+    labFilterWarning->hide();
+    pagingRow->addWidget(labFilterWarning, 1);
+    btnPrior = new QToolButton(gridArea);
+    btnPrior->setObjectName(QStringLiteral("btnPrior"));
     btnPrior->setText(QStringLiteral("\u25C0 Prior"));
     btnPrior->setAutoRaise(true);
     pagingRow->addWidget(btnPrior);
-    labWindow = new QLabel(this);
-    pagingRow->addWidget(labWindow);
-    btnNext = new QToolButton(this);
+    btnNext = new QToolButton(gridArea);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
     btnNext->setText(QStringLiteral("Next \u25B6"));
     btnNext->setAutoRaise(true);
     pagingRow->addWidget(btnNext);
-    layout->addLayout(pagingRow);
+    gridLayout->addLayout(pagingRow);
+
+    panBottomDetail = detailContainer(QStringLiteral("panBottomDetail"), m_vSplitter);
+    m_vSplitter->addWidget(gridArea);
+    m_vSplitter->addWidget(panBottomDetail);
+    m_vSplitter->setStretchFactor(0, 1);
+    m_vSplitter->setStretchFactor(1, 0);
+    m_vSplitter->setSizes({600, BottomPanelHeight});
+
+    panRightDetail = detailContainer(QStringLiteral("panRightDetail"), m_hSplitter);
+    m_hSplitter->addWidget(m_vSplitter);
+    m_hSplitter->addWidget(panRightDetail);
+    m_hSplitter->setStretchFactor(0, 1);
+    m_hSplitter->setStretchFactor(1, 0);
+    m_hSplitter->setSizes({800, RightPanelWidth});
+    layout->addWidget(m_hSplitter, 1);
+
+    acnAdvancedFilter = new QAction(KalvorIcon(QStringLiteral("filter")), QStringLiteral("Advanced Filter"), this);
+    acnAdvancedFilter->setObjectName(QStringLiteral("acnAdvancedFilter"));
+    acnClearFilter = new QAction(KalvorIcon(QStringLiteral("clear-filter")), QStringLiteral("Clear Filter"), this);
+    acnClearFilter->setObjectName(QStringLiteral("acnClearFilter"));
+    acnClearFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
+    acnClearFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(acnAdvancedFilter);
+    addAction(acnClearFilter);
+    connect(acnAdvancedFilter, &QAction::triggered, this, &TfrmKalvorCollection::ToggleAdvancedFilter);
+    connect(acnClearFilter, &QAction::triggered, this, &TfrmKalvorCollection::ClearFilter);
 
     m_quickFilters = new TfrmKalvorCollectionFilters(dataModule);
     labNavRecords = new QLabel(m_quickFilters);
     labNavRecords->setObjectName(QStringLiteral("NavigationText"));
+    labNavRecords->setTextFormat(Qt::PlainText);
     labNavRecords->setWordWrap(true);
     m_quickFilters->setTopWidget(labNavRecords);
     FNavBarControl = m_quickFilters;
     connect(m_quickFilters, &TfrmKalvorCollectionFilters::filterChanged, this, [this](bool fromViewByList) {
         m_quickFilters->CopyTicksTo(FFilter);
-        FWindow = PageWindow{0, Settings().FPageSize};
+        m_panel->readInto(FFilter);
         // Ticked values of one view add up to the number of matching records
         // when nothing else filters; then the count query is spared.
         const std::optional<qint64> summed = fromViewByList ? SummedViewByCount(FFilter) : std::nullopt;
         if (summed)
-            FRecCount = *summed;
-        SetDataSetMain(!summed);
+            SetDataSetMain(false, *summed);
+        else
+            SetDataSetMain(true);
+        SetQuickFilterCaption();
     });
 
-    // The search waits for a pause in typing before it loads.
-    tmrSearch = new QTimer(this);
-    tmrSearch->setSingleShot(true);
-    tmrSearch->setInterval(500);
-    connect(edtSearch, &QLineEdit::textChanged, tmrSearch, qOverload<>(&QTimer::start));
-    connect(tmrSearch, &QTimer::timeout, this, [this] {
-        FFilter.searchText = edtSearch->text().trimmed();
-        FWindow = PageWindow{0, Settings().FPageSize};
-        SetDataSetMain(true);
-    });
+    tmrPaging = new QTimer(this);
+    tmrPaging->setSingleShot(true);
+    tmrPaging->setInterval(PagingDelayMs);
+    connect(tmrPaging, &QTimer::timeout, this, &TfrmKalvorCollection::onPagingTimer);
+
+    connect(m_panel, &TfrmKalvorCollectionFilterPanel::searchRequested, this, &TfrmKalvorCollection::ApplySearch);
+    connect(m_panel, &TfrmKalvorCollectionFilterPanel::clearRequested, this, &TfrmKalvorCollection::onClearRequested);
+    connect(m_panel, &TfrmKalvorCollectionFilterPanel::expandToggleRequested, this, &TfrmKalvorCollection::ToggleAdvancedFilter);
     connect(btnNext, &QToolButton::clicked, this, &TfrmKalvorCollection::showNextWindow);
     connect(btnPrior, &QToolButton::clicked, this, &TfrmKalvorCollection::showPriorWindow);
     connect(m_loader, &CollectionLoader::loaded, this, &TfrmKalvorCollection::onLoaded);
     connect(m_loader, &CollectionLoader::failed, this, &TfrmKalvorCollection::onFailed);
+
     FWindow = PageWindow{0, Settings().FPageSize};
+    m_panel->setWindow(FWindow);
+    m_panel->setItemsCount(-1);
     updateCaptions();
 }
 
@@ -127,9 +196,20 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
     m_loader->waitForIdle();
 }
 
+void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
+{
+    m_panel->setListModule(lists);
+}
+
+QLineEdit *TfrmKalvorCollection::searchBox() const
+{
+    return m_panel->searchBox();
+}
+
 void TfrmKalvorCollection::FormActivate(bool refresh)
 {
-    if (!refresh && FActivated)
+    const bool otherFile = FLoaded && FDatabaseName != m_dataModule.currentFile();
+    if (!refresh && FActivated && !otherFile)
         return;
     // The first time the page comes forward on its own, the lists load in
     // the background; an explicit refresh rebuilds them before the list.
@@ -137,12 +217,12 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
     FActivated = true;
     // A moment later, so the window is painted before the work starts.
     QTimer::singleShot(10, this, [this, first] {
-        FWindow = PageWindow{0, Settings().FPageSize};
+        if (FLoaded && FDatabaseName != m_dataModule.currentFile())
+            ClearMainFilter(); // the quick-filter ticks stay and tick again where they still exist
+        m_panel->SetStatusFilter();
         if (first) {
-            // Nothing is ticked yet: the list and the quick-filter lists load
-            // on workers of their own.
             // The list comes first; the quick-filter lists, which read
-            // every record, follow once it is shown.
+            // every record, follow on a worker of their own once it is shown.
             SetDataSetMain(true);
             if (m_dataModule.isConnected()) {
                 connect(this, &TfrmKalvorCollection::loadFinished, this, [this] {
@@ -156,16 +236,28 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
         // follow, keeping what is still there ticked, and the list after them.
         m_quickFilters->SetViewByStatusGrid(true);
         m_quickFilters->SetDataSetFilteredBy(true);
-        m_quickFilters->CopyTicksTo(FFilter);
         SetDataSetMain(true);
+        SetQuickFilterCaption();
     });
 }
 
-void TfrmKalvorCollection::SetDataSetMain(bool recount)
+void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
 {
+    // Every load reads the whole filter: fields set in the panel without a
+    // search of their own take effect here, whatever started the load.
+    m_quickFilters->CopyTicksTo(FFilter);
+    m_panel->readInto(FFilter);
+    FWindow = m_panel->window();
+    // A money or quantity text that is no number filters on nothing; the
+    // user is told rather than shown a list that silently ignores it.
+    labFilterWarning->setText(m_panel->invalidNumbersMessage());
+    labFilterWarning->setVisible(!labFilterWarning->text().isEmpty());
+    FMainFilterActive = m_panel->UpdateMainFilterState();
+    m_panel->SetFilterCaptionColor();
     if (!m_dataModule.isConnected()) {
         tabMain->close();
         FRecCount = 0;
+        FRecCountView = 0;
         updateCaptions();
         return;
     }
@@ -174,8 +266,10 @@ void TfrmKalvorCollection::SetDataSetMain(bool recount)
     request.sortFields = {Settings().FSortName ? QStringLiteral("NAME_SORT") : QStringLiteral("NAME")};
     request.window = FWindow;
     request.pageSize = Settings().FPageSize;
-    if (!recount)
-        request.knownCount = FRecCount;
+    if (!count)
+        request.knownCount = knownCount >= 0 ? knownCount : FRecCount;
+    FRequestedWindow = FWindow;
+    FInProgress = true;
     setCursor(Qt::BusyCursor);
     m_loader->load(m_dataModule.currentFile(), m_dataModule.connectOptions(), request);
 }
@@ -183,24 +277,50 @@ void TfrmKalvorCollection::SetDataSetMain(bool recount)
 void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
 {
     unsetCursor();
+    FInProgress = false;
     FLoaded = true;
     FRecCount = result.recCount;
-    FWindow = result.window;
+    FRecCountView = result.recCountView;
+    FDatabaseName = m_dataModule.currentFile();
+    // A window the user moved to while this load ran is kept for the next one.
+    if (m_panel->window() == FRequestedWindow) {
+        FWindow = result.window;
+        m_panel->setWindow(FWindow);
+    } else {
+        FWindow = m_panel->window();
+    }
     tabMain->setUpdateTable(QStringLiteral("BAN_COLLECTION"), QStringLiteral("BAN_COLLECTION_ID_GEN"));
     tabMain->setComputedFields(MainComputedColumns());
     tabMain->load(result.rows);
     setColumns();
     updateCaptions();
+    m_panel->SetFilterCaptionColor();
+    if (FFocusGridAfterLoad) {
+        FFocusGridAfterLoad = false;
+        if (tabMain->rowCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(0, m_grid->horizontalHeader()->logicalIndex(0)));
+        m_grid->setFocus();
+    }
     emit loadFinished(true);
+    if (FPagingDue) {
+        FPagingDue = false;
+        tmrPaging->start();
+    }
 }
 
 void TfrmKalvorCollection::onFailed(const QString &message)
 {
     unsetCursor();
+    FInProgress = false;
+    FFocusGridAfterLoad = false;
     // A refused query is said so; the list is not shown as empty.
     labRecords->setText(QStringLiteral("Error at Opening Data. ") + message.section(QLatin1Char('\n'), 0, 0));
     labRecords->setToolTip(message);
     emit loadFinished(false);
+    if (FPagingDue) {
+        FPagingDue = false;
+        tmrPaging->start();
+    }
 }
 
 void TfrmKalvorCollection::setColumns()
@@ -228,11 +348,11 @@ void TfrmKalvorCollection::setColumns()
 
 void TfrmKalvorCollection::updateCaptions()
 {
+    const bool open = m_dataModule.isConnected() && FLoaded;
     const int inWindow = RecCountInWindow(FWindow, FRecCount);
-    labRecords->setText(ShowingRecordsCaption(FRecCount, inWindow));
+    labRecords->setText(open ? ShowingRecordsCaption(FRecCount, inWindow) : QString());
     labRecords->setToolTip(QString());
-    labWindow->setText(FRecCount > 0 ? QStringLiteral("%1 - %2 %3").arg(FWindow.from + 1).arg(FWindow.from + inWindow).arg(ItemsCountCaption(FRecCount))
-                                     : QString());
+    m_panel->setItemsCount(open ? FRecCount : -1);
     btnPrior->setEnabled(FWindow.from > 0);
     btnNext->setEnabled(FWindow.to < FRecCount);
     labNavRecords->setText(m_dataModule.isConnected()
@@ -242,34 +362,108 @@ void TfrmKalvorCollection::updateCaptions()
 
 void TfrmKalvorCollection::showNextWindow()
 {
+    // The spin boxes may have been typed into: page from what they show.
+    FWindow = m_panel->window();
     const PageWindow next = NextWindow(FWindow, FRecCount, Settings().FPageSize);
     if (next == FWindow)
         return;
     FWindow = next;
-    SetDataSetMain(false);
+    m_panel->setWindow(FWindow);
+    tmrPaging->start();
 }
 
 void TfrmKalvorCollection::showPriorWindow()
 {
+    FWindow = m_panel->window();
     const PageWindow prior = PriorWindow(FWindow, FRecCount, Settings().FPageSize);
     if (prior == FWindow)
         return;
     FWindow = prior;
+    m_panel->setWindow(FWindow);
+    tmrPaging->start();
+}
+
+void TfrmKalvorCollection::onPagingTimer()
+{
+    if (FInProgress) {
+        // Taken up when the running load ends.
+        FPagingDue = true;
+        return;
+    }
+    FFocusGridAfterLoad = true;
     SetDataSetMain(false);
+}
+
+void TfrmKalvorCollection::reloadWithCount()
+{
+    SetDataSetMain(true);
+    SetQuickFilterCaption();
+}
+
+void TfrmKalvorCollection::ApplySearch(bool fromEnter)
+{
+    FFilterString = m_panel->searchText();
+    reloadWithCount();
+    if (fromEnter)
+        m_grid->setFocus();
+}
+
+void TfrmKalvorCollection::onClearRequested()
+{
+    if (FMainFilterActive) {
+        ClearMainFilter();
+        reloadWithCount();
+        return;
+    }
+    ClearMainFilter();
+    m_panel->searchBox()->setFocus();
 }
 
 void TfrmKalvorCollection::ClearMainFilter()
 {
-    // The quick filters are not part of the filter panel and stay ticked.
-    CollectionFilterState cleared;
-    cleared.statusTicks = FFilter.statusTicks;
-    cleared.viewBy = FFilter.viewBy;
-    cleared.viewByTicks = FFilter.viewByTicks;
-    FFilter = cleared;
-    {
-        const QSignalBlocker blocker(edtSearch);
-        edtSearch->clear();
-    }
+    FFilterString.clear();
+    m_panel->ClearMainFilter();
     FWindow = PageWindow{0, Settings().FPageSize};
+    m_panel->setWindow(FWindow);
+    labFilterWarning->clear();
+    labFilterWarning->hide();
+    FMainFilterActive = m_panel->mainFilterActive();
+    m_panel->SetFilterCaptionColor();
+}
+
+void TfrmKalvorCollection::ClearFilter()
+{
+    if (!FMainFilterActive && !FQuickFilterActive) {
+        ClearMainFilter();
+        return;
+    }
+    const bool quick = FQuickFilterActive;
+    ClearMainFilter();
+    if (quick)
+        m_quickFilters->ResetQuickFilter();
     SetDataSetMain(true);
+    SetQuickFilterCaption();
+}
+
+void TfrmKalvorCollection::ToggleAdvancedFilter()
+{
+    m_panel->setExpanded(!m_panel->isExpanded());
+    m_panel->searchBox()->setFocus();
+}
+
+void TfrmKalvorCollection::OpenAdvancedFilter()
+{
+    if (!m_panel->isExpanded())
+        acnAdvancedFilter->trigger();
+    m_panel->searchBox()->setFocus();
+}
+
+void TfrmKalvorCollection::SetQuickFilterCaption()
+{
+    const QString caption = m_quickFilters->QuickFilterCaption();
+    FQuickFilterActive = !caption.isEmpty();
+    // The hint names the view-by part alone: the one that can grow long.
+    const QString viewByPart = m_quickFilters->viewByBox()->currentText() + QStringLiteral(": ");
+    const qsizetype at = m_quickFilters->viewByTicks().isEmpty() ? -1 : caption.lastIndexOf(viewByPart);
+    m_panel->setQuickFilterCaption(caption, at >= 0 ? caption.mid(at) : QString());
 }

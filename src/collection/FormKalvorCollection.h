@@ -6,16 +6,23 @@
 class CachedDataSet;
 class CollectionLoader;
 class DataSetTableModel;
+class QAction;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTableView;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 class TDMKalvor;
+class TDMKalvorList;
+class TfrmKalvorCollectionFilterPanel;
 class TfrmKalvorCollectionFilters;
 
 // The Collection page: the records of the open file in windows of at most
-// 1000 rows, with the search box and paging. Loads run on a worker.
+// 1000 rows. The filter panel sits above the list, the quick filters go to
+// the navigation pane, and the right and bottom areas hold the details.
+// Loads run on a worker.
 class TfrmKalvorCollection : public TQorTDIChildForm
 {
     Q_OBJECT
@@ -23,19 +30,50 @@ public:
     explicit TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *parent = nullptr);
     ~TfrmKalvorCollection() override;
 
+    // The lookup lists the filter panel's check lists are filled from. Until
+    // one is given the panel keeps a list module of its own.
+    void setListModule(TDMKalvorList *lists);
+
     void FormActivate(bool refresh) override;
-    // Loads the list again with the current filter, window and sort.
-    void SetDataSetMain(bool recount = true);
+    // Loads the list again with the current filter, window and sort. With
+    // `count` false the number of records is `knownCount`, or stays as it is
+    // when that is -1.
+    void SetDataSetMain(bool count = true, qint64 knownCount = -1);
 
     CachedDataSet &mainDataSet() const { return *tabMain; }
     QTableView *grid() const { return m_grid; }
-    QLineEdit *searchBox() const { return edtSearch; }
+    QLineEdit *searchBox() const;
+    TfrmKalvorCollectionFilterPanel *filterPanel() const { return m_panel; }
     PageWindow window() const { return FWindow; }
     qint64 recordCount() const { return FRecCount; }
+    bool inProgress() const { return FInProgress; }
+    bool mainFilterActive() const { return FMainFilterActive; }
+    bool quickFilterActive() const { return FQuickFilterActive; }
+    const CollectionFilterState &filterState() const { return FFilter; }
+
     void showNextWindow();
     void showPriorWindow();
+    // Empties the filter panel and the search (no reload).
     void ClearMainFilter();
+    // "Clear Filter": every filter off and, when one was set, a reload.
+    void ClearFilter();
+    // "Advanced Filter": opens or closes the filter panel.
+    void ToggleAdvancedFilter();
+    // The main window's "advanced search" call: the panel opened (when it
+    // is closed) and the search box focused.
+    void OpenAdvancedFilter();
+    void SetQuickFilterCaption();
+    // The search box's text applied: count again and reload.
+    void ApplySearch(bool fromEnter);
+
     TfrmKalvorCollectionFilters *quickFilters() const { return m_quickFilters; }
+    QAction *advancedFilterAction() const { return acnAdvancedFilter; }
+    QAction *clearFilterAction() const { return acnClearFilter; }
+
+    // The two detail areas, empty containers with a zero-margin vertical
+    // layout for the details panel (right) and the tabs below the list.
+    QWidget *rightDetailPanel() const { return panRightDetail; }
+    QWidget *bottomDetailPanel() const { return panBottomDetail; }
 
 signals:
     // A load finished (or failed); tests and the status line wait on it.
@@ -46,23 +84,41 @@ private:
     void onFailed(const QString &message);
     void updateCaptions();
     void setColumns();
+    void onPagingTimer();
+    void onClearRequested();
+    void reloadWithCount();
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;
     DataSetTableModel *m_model;
     CollectionLoader *m_loader;
+    TfrmKalvorCollectionFilterPanel *m_panel;
+    QSplitter *m_hSplitter;
+    QSplitter *m_vSplitter;
+    QWidget *panRightDetail;
+    QWidget *panBottomDetail;
     QTableView *m_grid;
-    QLineEdit *edtSearch;
     QToolButton *btnPrior;
     QToolButton *btnNext;
-    QLabel *labWindow;
     QLabel *labRecords;
+    QLabel *labFilterWarning;
     QLabel *labNavRecords;
-    QTimer *tmrSearch;
+    QTimer *tmrPaging;
+    QAction *acnAdvancedFilter;
+    QAction *acnClearFilter;
     TfrmKalvorCollectionFilters *m_quickFilters;
     CollectionFilterState FFilter;
     PageWindow FWindow;
+    PageWindow FRequestedWindow;
     qint64 FRecCount = 0;
+    int FRecCountView = 0;
+    QString FFilterString;
+    QString FDatabaseName;
+    bool FInProgress = false;
+    bool FMainFilterActive = false;
+    bool FQuickFilterActive = false;
+    bool FPagingDue = false;
+    bool FFocusGridAfterLoad = false;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
 };

@@ -9,7 +9,9 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -57,6 +59,7 @@ void TestCollectionPage::filtersPagesAndClears()
     QCOMPARE(page.mainDataSet().rowCount(), 1000);
     QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Note 0"));
     QVERIFY(page.mainDataSet().fieldIndex(QStringLiteral("IMAGE_FRONT_LARGE")) < 0); // the list never reads pictures
+    const QString row100 = page.mainDataSet().value(100, QStringLiteral("NAME")).toString();
 
     page.showNextWindow();
     QVERIFY(waitForLoad());
@@ -66,15 +69,35 @@ void TestCollectionPage::filtersPagesAndClears()
     QVERIFY(waitForLoad());
     QCOMPARE(page.mainDataSet().rowCount(), 500);
 
+    // Typing alone loads nothing; Enter applies the search.
     page.searchBox()->setText(QStringLiteral("Note 12"));
+    QCOMPARE(page.recordCount(), 2500);
+    QTest::keyClick(page.searchBox(), Qt::Key_Return);
     QVERIFY(waitForLoad());
     QCOMPARE(page.recordCount(), 111); // Note 12, 120-129, 1200-1299
-    QCOMPARE(page.window().from, 0);
+    QCOMPARE(page.window().from, 0);   // the window beyond the matches starts again
+    QVERIFY(page.mainFilterActive());
 
-    page.ClearMainFilter();
+    // "Clear Filter" empties the search and shows everything again.
+    page.clearFilterAction()->trigger();
     QVERIFY(waitForLoad());
     QCOMPARE(page.recordCount(), 2500);
     QVERIFY(page.searchBox()->text().isEmpty());
+    QVERIFY(!page.mainFilterActive());
+    QCOMPARE(page.window().from, 0);
+
+    // A window typed into the spin boxes counts from the next load on,
+    // whatever starts it.
+    auto *from = page.findChild<QSpinBox *>(QStringLiteral("dbeParItemsFrom"));
+    auto *to = page.findChild<QSpinBox *>(QStringLiteral("dbeParItemsTo"));
+    QVERIFY(from && to);
+    from->setValue(100);
+    to->setValue(300);
+    page.SetDataSetMain(false);
+    QVERIFY(waitForLoad());
+    QCOMPARE(page.window().from, 100);
+    QCOMPARE(page.mainDataSet().rowCount(), 200);
+    QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString(), row100);
 }
 
 QTEST_MAIN(TestCollectionPage)
