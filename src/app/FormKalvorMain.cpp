@@ -143,6 +143,20 @@ void TfrmKalvorMain::createActions()
         connect(action(actionName), &QAction::triggered, this, [this, actionName] { openListDialog(actionName); });
     }
 
+    // The Collection page's filter actions, reached from its ribbon tab.
+    // Ctrl+Alt+X belongs to the page itself, so it works wherever the focus
+    // is on the page without two actions claiming it.
+    makeAction(QStringLiteral("acnAdvancedFilter"), QStringLiteral("Advanced Filter"), QStringLiteral("filter"));
+    makeAction(QStringLiteral("acnClearFilter"), QStringLiteral("Clear Filter"), QStringLiteral("clear-filter"));
+    connect(action(QStringLiteral("acnAdvancedFilter")), &QAction::triggered, this, [this] {
+        if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
+            page->ToggleAdvancedFilter();
+    });
+    connect(action(QStringLiteral("acnClearFilter")), &QAction::triggered, this, [this] {
+        if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
+            page->ClearFilter();
+    });
+
     for (QAction *a : m_actions)
         addAction(a); // shortcuts work wherever the focus is
 
@@ -238,8 +252,8 @@ void TfrmKalvorMain::createRibbon()
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
-    filter->addLargeButton(later(QStringLiteral("Advanced Filter"), QStringLiteral("filter")));
-    filter->addSmallColumn({later(QStringLiteral("Clear Filter"), QStringLiteral("clear-filter")),
+    filter->addLargeButton(action(QStringLiteral("acnAdvancedFilter")));
+    filter->addSmallColumn({action(QStringLiteral("acnClearFilter")),
                             later(QStringLiteral("Filter Builder"), QStringLiteral("filter")),
                             later(QStringLiteral("Advanced Sort"), QStringLiteral("sort"))});
     RibbonGroup *view = collection->addGroup(QStringLiteral("View"));
@@ -412,6 +426,8 @@ void TfrmKalvorMain::showBackstage(bool show)
 void TfrmKalvorMain::setListModule(TDMKalvorList *lists)
 {
     m_lists = lists;
+    if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
+        page->setListModule(lists);
     for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"})
         action(QLatin1String(name))->setEnabled(lists != nullptr);
 }
@@ -535,7 +551,12 @@ void TfrmKalvorMain::onModuleChanged(int module)
     if (!form) {
         switch (module) {
         case ModuleHome: form = new TfrmKalvorHome(m_dataModule); break;
-        case ModuleCollection: form = new TfrmKalvorCollection(m_dataModule); break;
+        case ModuleCollection: {
+            auto *page = new TfrmKalvorCollection(m_dataModule);
+            page->setListModule(m_lists);
+            form = page;
+            break;
+        }
         default: form = new TfrmKalvorStatistics(m_dataModule); break;
         }
         form->FHost = this;

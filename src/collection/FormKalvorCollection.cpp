@@ -2,6 +2,7 @@
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionLoader.h"
+#include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionFilters.h"
 #include "common/QorSettings.h"
@@ -141,6 +142,22 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_hSplitter->setSizes({800, RightPanelWidth});
     layout->addWidget(m_hSplitter, 1);
 
+    m_detailsRight = new TfrmKalvorCollectionDetailsRight(panRightDetail);
+    panRightDetail->layout()->addWidget(m_detailsRight);
+    m_detailsBottom = new TfrmKalvorCollectionDetailsBottom(panBottomDetail);
+    panBottomDetail->layout()->addWidget(m_detailsBottom);
+    m_hSplitter->setCollapsible(1, false);
+    m_vSplitter->setCollapsible(1, false);
+    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
+    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GoToRecord);
+    // Moving through the list with the keys would read every record passed
+    // over; the details follow once the current row settles.
+    tmrDetails = new QTimer(this);
+    tmrDetails->setSingleShot(true);
+    tmrDetails->setInterval(60);
+    connect(tmrDetails, &QTimer::timeout, this, &TfrmKalvorCollection::showCurrentDetails);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
+
     acnAdvancedFilter = new QAction(KalvorIcon(QStringLiteral("filter")), QStringLiteral("Advanced Filter"), this);
     acnAdvancedFilter->setObjectName(QStringLiteral("acnAdvancedFilter"));
     acnClearFilter = new QAction(KalvorIcon(QStringLiteral("clear-filter")), QStringLiteral("Clear Filter"), this);
@@ -256,6 +273,7 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     m_panel->SetFilterCaptionColor();
     if (!m_dataModule.isConnected()) {
         tabMain->close();
+        tmrDetails->start();
         FRecCount = 0;
         FRecCountView = 0;
         updateCaptions();
@@ -295,10 +313,12 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     setColumns();
     updateCaptions();
     m_panel->SetFilterCaptionColor();
+    // A new window starts on its first record, whose details follow.
+    if (tabMain->rowCount() > 0)
+        m_grid->setCurrentIndex(m_model->index(0, m_grid->horizontalHeader()->logicalIndex(0)));
+    tmrDetails->start();
     if (FFocusGridAfterLoad) {
         FFocusGridAfterLoad = false;
-        if (tabMain->rowCount() > 0)
-            m_grid->setCurrentIndex(m_model->index(0, m_grid->horizontalHeader()->logicalIndex(0)));
         m_grid->setFocus();
     }
     emit loadFinished(true);
@@ -306,6 +326,56 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
         FPagingDue = false;
         tmrPaging->start();
     }
+}
+
+qint64 TfrmKalvorCollection::currentRecordId() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const int id = tabMain->fieldIndex(QStringLiteral("ID"));
+    if (!current.isValid() || id < 0 || current.row() >= tabMain->rowCount())
+        return -1;
+    const QVariant value = tabMain->value(current.row(), id);
+    return value.isNull() ? -1 : value.toLongLong();
+}
+
+bool TfrmKalvorCollection::GoToRecord(qint64 id)
+{
+    const int idField = tabMain->fieldIndex(QStringLiteral("ID"));
+    if (idField < 0)
+        return false;
+    for (int row = 0; row < tabMain->rowCount(); ++row) {
+        if (tabMain->value(row, idField).toLongLong() == id) {
+            const QModelIndex index = m_model->index(row, m_grid->horizontalHeader()->logicalIndex(0));
+            m_grid->setCurrentIndex(index);
+            m_grid->scrollTo(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmKalvorCollection::showCurrentDetails()
+{
+    const qint64 id = m_dataModule.isConnected() ? currentRecordId() : -1;
+    if (id < 0) {
+        m_detailsRight->clear();
+        m_detailsBottom->clear();
+        return;
+    }
+    m_detailsRight->showRecord(m_dataModule.ADConnection1, id);
+    m_detailsBottom->showRecord(m_dataModule.ADConnection1, id);
+}
+
+void TfrmKalvorCollection::foldBottomPanel(bool folded)
+{
+    QList<int> sizes = m_vSplitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    if (folded)
+        m_bottomOpenHeight = qMax(sizes[1], 120);
+    const int bottom = folded ? m_detailsBottom->height() : m_bottomOpenHeight;
+    m_vSplitter->setSizes({total - bottom, bottom});
 }
 
 void TfrmKalvorCollection::onFailed(const QString &message)

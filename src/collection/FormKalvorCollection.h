@@ -16,6 +16,8 @@ class QToolButton;
 class QVBoxLayout;
 class TDMKalvor;
 class TDMKalvorList;
+class TfrmKalvorCollectionDetailsBottom;
+class TfrmKalvorCollectionDetailsRight;
 class TfrmKalvorCollectionFilterPanel;
 class TfrmKalvorCollectionFilters;
 
@@ -74,6 +76,12 @@ public:
     // layout for the details panel (right) and the tabs below the list.
     QWidget *rightDetailPanel() const { return panRightDetail; }
     QWidget *bottomDetailPanel() const { return panBottomDetail; }
+    TfrmKalvorCollectionDetailsRight *detailsRight() const { return m_detailsRight; }
+    TfrmKalvorCollectionDetailsBottom *detailsBottom() const { return m_detailsBottom; }
+    // The ID of the list's current record, -1 when there is none.
+    qint64 currentRecordId() const;
+    // Makes the record current when it is in the window; false otherwise.
+    bool GoToRecord(qint64 id);
 
 signals:
     // A load finished (or failed); tests and the status line wait on it.
@@ -87,6 +95,8 @@ private:
     void onPagingTimer();
     void onClearRequested();
     void reloadWithCount();
+    void showCurrentDetails();
+    void foldBottomPanel(bool folded);
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;
@@ -104,6 +114,10 @@ private:
     QLabel *labFilterWarning;
     QLabel *labNavRecords;
     QTimer *tmrPaging;
+    QTimer *tmrDetails;
+    TfrmKalvorCollectionDetailsRight *m_detailsRight;
+    TfrmKalvorCollectionDetailsBottom *m_detailsBottom;
+    int m_bottomOpenHeight = 192;
     QAction *acnAdvancedFilter;
     QAction *acnClearFilter;
     TfrmKalvorCollectionFilters *m_quickFilters;
