@@ -289,15 +289,14 @@ SqlClause ViewByCondition(ViewBy viewBy, const QList<QuickFilterTick> &ticks)
     const bool linkView = viewBy == ViewBy::Keywords || int(viewBy) >= int(ViewBy::Condition);
     bool undefined = false;
     QVariantList list;
+    // Year keys are the years as text; they are compared as numbers, which
+    // keeps any year the column holds (five digits included) and lets the
+    // engine use the column's index.
+    const bool numericColumn = numericKeys || isYearView(viewBy);
     for (const QuickFilterTick &t : ticks) {
         if (t.kind == QuickFilterTick::Kind::Undefined) {
-            if (linkView)
-                undefined = true;
-            else if (viewBy == ViewBy::Country)
-                list.append(-1);
-            else
-                list.append(QString(QLatin1String("")));
-        } else if (numericKeys) {
+            undefined = true;
+        } else if (numericColumn) {
             if (const auto id = intKey(t.key))
                 list.append(*id);
         } else {
@@ -306,16 +305,20 @@ SqlClause ViewByCondition(ViewBy viewBy, const QList<QuickFilterTick> &ticks)
     }
 
     if (!linkView) {
+        // "undefined" stands for the records without a value: NULL, or for
+        // text columns also the empty text. Written as tests on the column
+        // itself rather than COALESCE(column, ...) IN (...), which gives
+        // the same records but keeps the engine from using an index.
+        const QString column = viewColumn(viewBy);
+        const QString empty = numericColumn ? QString(column + QStringLiteral(" IS NULL"))
+                                            : QString(QStringLiteral("(") + column + QStringLiteral(" IS NULL OR ") + column +
+                                                      QStringLiteral(" = '')"));
         if (list.isEmpty())
-            return {};
-        const QString in = placeholders(int(list.size()));
-        if (viewBy == ViewBy::Country)
-            return {QStringLiteral(" (COALESCE(COL.COU_ID, -1) IN (") + in + QStringLiteral(")) "), list};
-        // The year views list the year as text; comparing the same text keeps
-        // any year the column can hold, five digits included.
-        const QString column = isYearView(viewBy) ? QStringLiteral("CAST(") + viewColumn(viewBy) + QStringLiteral(" AS VARCHAR(50))")
-                                                  : viewColumn(viewBy);
-        return {QStringLiteral(" (COALESCE(") + column + QStringLiteral(", '') IN (") + in + QStringLiteral(")) "), list};
+            return undefined ? SqlClause{QStringLiteral(" (") + empty + QStringLiteral(") "), {}} : SqlClause{};
+        const QString in = column + QStringLiteral(" IN (") + placeholders(int(list.size())) + QStringLiteral(")");
+        if (undefined)
+            return {QStringLiteral(" (") + in + QStringLiteral(" OR ") + empty + QStringLiteral(") "), list};
+        return {QStringLiteral(" (") + in + QStringLiteral(") "), list};
     }
 
     QString with;
@@ -695,4 +698,98 @@ std::optional<qint64> SummedViewByCount(const CollectionFilterState &state)
         (state.builderEnabled && !state.builderClause.text.trimmed().isEmpty()))
         return std::nullopt;
     return sum;
+}
+
+namespace {
+
+// "SELECT COUNT(DISTINCT X.COL_ID) FROM (rows) X" restricted to the records
+// that exist: the quantity, purchase, sale and keyword rows have no foreign
+// key and may outlive their record.
+QString countLinkedRecords(const QString &rows)
+{
+    return QStringLiteral("SELECT COUNT(DISTINCT X.COL_ID) FROM (") + rows +
+           QStringLiteral(") X WHERE EXISTS (SELECT 1 FROM BAN_COLLECTION C WHERE C.ID = X.COL_ID)");
+}
+
+bool onlyValueTicks(const QList<QuickFilterTick> &ticks)
+{
+    if (ticks.isEmpty())
+        return false;
+    for (const QuickFilterTick &t : ticks) {
+        if (t.kind != QuickFilterTick::Kind::Value)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SqlClause> LinkedRecordsCountStatement(const CollectionFilterState &state)
+{
+    const SqlClause status = StatusTreeCondition(state.statusTicks);
+    const SqlClause viewBy = ViewByCondition(state.viewBy, state.viewByTicks);
+    CollectionFilterState rest = state;
+    rest.statusTicks.clear();
+    rest.viewByTicks.clear();
+    if (!BuildMainFilter(rest).isEmpty() || status.isEmpty() == viewBy.isEmpty())
+        return std::nullopt;
+
+    QVariantList values;
+    if (!status.isEmpty()) {
+        if (!onlyValueTicks(state.statusTicks))
+            return std::nullopt;
+        for (const QuickFilterTick &t : state.statusTicks) {
+            if (const auto id = intKey(t.key))
+                values.append(*id);
+        }
+        if (values.isEmpty())
+            return std::nullopt;
+        // A status link always has its record (a foreign key sees to it),
+        // so the links are counted alone.
+        return SqlClause{QStringLiteral("SELECT COUNT(DISTINCT COL_ID) FROM BAN_COL_STA_LINK WHERE STA_ID IN (") +
+                             placeholders(int(values.size())) + QStringLiteral(")"),
+                         values};
+    }
+
+    if (!onlyValueTicks(state.viewByTicks))
+        return std::nullopt;
+    const ViewBy v = state.viewBy;
+    const bool numericKeys = v == ViewBy::Keywords || v == ViewBy::PurchasedFrom || v == ViewBy::SoldTo || v == ViewBy::People;
+    for (const QuickFilterTick &t : state.viewByTicks) {
+        if (!numericKeys)
+            values.append(t.key);
+        else if (const auto id = intKey(t.key))
+            values.append(*id);
+    }
+    if (values.isEmpty())
+        return std::nullopt;
+    const QString in = placeholders(int(values.size()));
+    QString rows;
+    switch (v) {
+    case ViewBy::Keywords:
+        rows = QStringLiteral("SELECT COL_ID FROM BAN_COL_KEY_LINK WHERE KEY_ID IN (") + in + QStringLiteral(")");
+        break;
+    case ViewBy::PurchasedFrom:
+        rows = QStringLiteral("SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + in + QStringLiteral(")");
+        break;
+    case ViewBy::SoldTo:
+        rows = QStringLiteral("SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + in + QStringLiteral(")");
+        break;
+    case ViewBy::People:
+        rows = QStringLiteral("SELECT COL_ID FROM BAN_COLLECTION_PURCHASES WHERE PEO_ID IN (") + in +
+               QStringLiteral(") UNION ALL SELECT COL_ID FROM BAN_COLLECTION_SALES WHERE PEO_ID IN (") + in + QStringLiteral(")");
+        values += values;
+        break;
+    case ViewBy::Condition:
+    case ViewBy::CertifiedBy:
+    case ViewBy::Album:
+    case ViewBy::Location:
+        rows = QStringLiteral("SELECT COL_ID FROM BAN_COLLECTION_QUANTITES WHERE ") + quantityViewColumn(v) + QStringLiteral(" IN (") +
+               in + QStringLiteral(")");
+        break;
+    default:
+        // The column views are counted by summing their values' counts.
+        return std::nullopt;
+    }
+    return SqlClause{countLinkedRecords(rows), values};
 }

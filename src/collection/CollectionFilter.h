@@ -190,3 +190,9 @@ bool ApplyQuickFilterTick(QVector<bool> &ticked, int allRow, int changed);
 // filters and one record carries at most one value of the view. Returns the
 // sum in that case.
 std::optional<qint64> SummedViewByCount(const CollectionFilterState &state);
+
+// When the only filter is a set of ticked statuses, or ticked values of a
+// view that lives in rows of its own (keywords, quantities, purchases,
+// sales), the matching records are counted from those rows through their
+// index instead of by testing every record. Nothing for other filters.
+std::optional<SqlClause> LinkedRecordsCountStatement(const CollectionFilterState &state);

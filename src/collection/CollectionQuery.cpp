@@ -281,8 +281,15 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     const SqlClause where = BuildMainFilter(request.filter);
     // One read-only transaction: the count and both stages see the same data.
     FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
-    out.recCount = ChooseCountSource(where, request.knownCount) == CountSource::Known ? *request.knownCount
-                                                                                      : CountMatchingRecords(tr, where);
+    const CountSource source = ChooseCountSource(where, request.knownCount);
+    const std::optional<SqlClause> linkCount =
+        source == CountSource::CountQuery ? LinkedRecordsCountStatement(request.filter) : std::nullopt;
+    if (source == CountSource::Known)
+        out.recCount = *request.knownCount;
+    else if (linkCount)
+        out.recCount = tr.scalar(linkCount->text, linkCount->params).toLongLong();
+    else
+        out.recCount = CountMatchingRecords(tr, where);
     out.window = FitWindow(request.window, out.recCount, request.pageSize);
     const SqlClause orderBy = SortsMatchingRecords(out.recCount, out.window)
                                   ? BuildSortedOrderBy(request.sortFields, request.sortDescendingFields)

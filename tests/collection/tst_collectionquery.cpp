@@ -206,18 +206,18 @@ void TestCollectionQuery::whereText_data()
         << CollectionFilterState(S().status({Tick::undefined(), v("2")}))
         << " WHERE  ( (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  OR " + noStatus + ") " << QVariantList{2};
     QTest::newRow("country undefined alone") << CollectionFilterState(S().view(ViewBy::Country, {Tick::undefined()}))
-                                             << " WHERE  (COALESCE(COL.COU_ID, -1) IN (?)) " << QVariantList{-1};
+                                             << " WHERE  (COL.COU_ID IS NULL) " << QVariantList();
     QTest::newRow("series undefined then value")
-        << CollectionFilterState(S().view(ViewBy::Series, {Tick::undefined(), v("Xyz")})) << " WHERE  (COALESCE(COL.SERIES, '') IN (?,?)) "
-        << QVariantList{QString(QLatin1String("")), QStringLiteral("Xyz")};
+        << CollectionFilterState(S().view(ViewBy::Series, {Tick::undefined(), v("Xyz")})) << " WHERE  (COL.SERIES IN (?) OR (COL.SERIES IS NULL OR COL.SERIES = '')) "
+        << QVariantList{QStringLiteral("Xyz")};
     QTest::newRow("series really called undefined")
-        << CollectionFilterState(S().view(ViewBy::Series, {v("undefined")})) << " WHERE  (COALESCE(COL.SERIES, '') IN (?)) "
+        << CollectionFilterState(S().view(ViewBy::Series, {v("undefined")})) << " WHERE  (COL.SERIES IN (?)) "
         << QVariantList{QStringLiteral("undefined")};
-    QTest::newRow("year view compares the listed text")
+    QTest::newRow("year view compares the listed year as a number")
         << CollectionFilterState(S().view(ViewBy::LastIssuedYear, {v("12345")}))
-        << " WHERE  (COALESCE(CAST(COL.LAST_ISSUED_YEAR AS VARCHAR(50)), '') IN (?)) " << QVariantList{QStringLiteral("12345")};
+        << " WHERE  (COL.LAST_ISSUED_YEAR IN (?)) " << QVariantList{12345};
     QTest::newRow("size is quoted") << CollectionFilterState(S().view(ViewBy::Size, {v("Big")}))
-                                    << " WHERE  (COALESCE(COL.\"SIZE\", '') IN (?)) " << QVariantList{QStringLiteral("Big")};
+                                    << " WHERE  (COL.\"SIZE\" IN (?)) " << QVariantList{QStringLiteral("Big")};
     QTest::newRow("keywords undefined alone") << CollectionFilterState(S().view(ViewBy::Keywords, {Tick::undefined()}))
                                               << " WHERE  (NOT(COL.ID IN (SELECT COL_ID FROM BAN_COL_KEY_LINK))) " << QVariantList();
     QTest::newRow("keyword not a number is dropped") << CollectionFilterState(S().view(ViewBy::Keywords, {v("1 OR 1=1")})) << QString()
@@ -289,7 +289,7 @@ void TestCollectionQuery::whereText_data()
                                      .years(0, 1990, std::nullopt)
                                      .view(ViewBy::Country, {v("4")})
                                      .status({v("8")}))
-        << " WHERE  (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  AND  (COALESCE(COL.COU_ID, -1) IN (?))  AND "
+        << " WHERE  (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  AND  (COL.COU_ID IN (?))  AND "
            " (COL.ISSUED_YEAR = ?)  AND  (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  AND  (COL.NAME COLLATE "
            "UNICODE_CI LIKE ?)  AND  (COL.ID = ? OR COL.ID = ?) "
         << QVariantList{8, 4, 1990, 9, QStringLiteral("x%"), 1, 2};
@@ -619,6 +619,10 @@ void TestCollectionQuery::countsAgreeWithRows()
         S().view(ViewBy::Condition, {v("UNC"), v("F")}),
         S().status({Tick::undefined()}),
         S().search(QStringLiteral("e")),
+        // Counted from their own rows.
+        S().status({v(QString::number(m_fx.have))}),
+        S().view(ViewBy::Keywords, {v(QString::number(m_fx.keyword2))}),
+        S().view(ViewBy::Condition, {v("UNC")}),
     };
     for (const CollectionFilterState &state : states) {
         CollectionLoadRequest request;
@@ -627,6 +631,9 @@ void TestCollectionQuery::countsAgreeWithRows()
         QCOMPARE(w.recCount, qint64(w.rows.rows.size()));
         QCOMPARE(w.recCountView, int(w.rows.rows.size()));
     }
+    // With a further filter the records are counted the ordinary way.
+    QVERIFY(!LinkedRecordsCountStatement(S().status({v("1")}).search(QStringLiteral("e"))));
+    QVERIFY(!LinkedRecordsCountStatement(S().status({Tick::undefined(), v("1")})));
 }
 
 void TestCollectionQuery::pagingCoversEveryRecordOnce_data()
