@@ -274,11 +274,28 @@ QVector<ViewByRow> TfrmKalvorCollectionFilters::readViewBy(ViewBy view)
             FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
             rows = ReadViewByRows(tr, view, statusTicks());
             tr.commit();
+            if (view == ViewBy::Country)
+                storeCountryCount(int(rows.size()));
         } catch (const KalvorError &) {
             rows.clear(); // a refused query leaves the list with its own rows only
         }
     }
     return rows;
+}
+
+void TfrmKalvorCollectionFilters::storeCountryCount(int count)
+{
+    // The Statistics page shows how many countries the collection holds; the
+    // Country view has just counted them.
+    try {
+        FbTransaction tr(m_dataModule.ADConnection1);
+        tr.execute(QStringLiteral("UPDATE BAN_STATISTICS SET COUNTRY_COUNT = ? WHERE ID = 1 AND "
+                                  "COUNTRY_COUNT IS DISTINCT FROM ?"),
+                   {count, count});
+        tr.commit();
+    } catch (const KalvorError &) {
+        // Another writer holds the row; the next rebuild of the list tries again.
+    }
 }
 
 void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, const FbConnectOptions &options)
@@ -310,6 +327,8 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
         if (m_generation != generation)
             return;
         fillStatusTree(m_fillFailed ? StatusTreeRows() : m_filledStatus, false);
+        if (!m_fillFailed && view == ViewBy::Country && m_dataModule.isConnected())
+            storeCountryCount(int(m_filledViewBy.size()));
         if (viewBy() == view)
             fillViewBy(m_fillFailed ? QVector<ViewByRow>() : m_filledViewBy, view, false);
         else

@@ -67,6 +67,7 @@ public:
 private:
     StatusTreeRows readStatusTree();
     QVector<ViewByRow> readViewBy(ViewBy view);
+    void storeCountryCount(int count);
     bool fillStatusTree(const StatusTreeRows &data, bool keepChecks);
     bool fillViewBy(const QVector<ViewByRow> &rows, ViewBy view, bool keepChecks);
     void onStatusItemChanged(QTreeWidgetItem *item);

@@ -286,6 +286,15 @@ void TestQuickFilters::tickingAValueFiltersThePage()
     TfrmKalvorCollectionFilters *filters = page.quickFilters();
     QVERIFY(filters);
     QCOMPARE(filters->statusTree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked); // "all"
+    // The Country view's values are the countries of the collection; the
+    // statistics row keeps their number.
+    QCOMPARE(filters->viewBy(), ViewBy::Country);
+    QVERIFY(filters->viewByList()->count() > 2);
+    {
+        FbTransaction tr(dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+        QCOMPARE(tr.scalar(QStringLiteral("SELECT COUNTRY_COUNT FROM BAN_STATISTICS WHERE ID = 1")).toInt(),
+                 filters->viewByList()->count() - 2);
+    }
     filters->viewByBox()->setCurrentIndex(int(ViewBy::Currency));
     QListWidget *list = filters->viewByList();
     QCOMPARE(list->count(), 4); // (all), (undefined), Franc, Pound
