@@ -252,9 +252,10 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
         // Another file or changed records: the lists' values and counts
         // follow, keeping what is still there ticked, and the list after them.
         m_quickFilters->SetViewByStatusGrid(true);
-        m_quickFilters->SetDataSetFilteredBy(true);
-        SetDataSetMain(true);
-        SetQuickFilterCaption();
+        m_quickFilters->RefillViewByInBackground(true, [this](bool) {
+            SetDataSetMain(true);
+            SetQuickFilterCaption();
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "db/DataModuleKalvor.h"
 #include "platform/KalvorError.h"
 #include "platform/firebird/FbTransaction.h"
+#include "platform/firebird/FbAttachment.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -220,10 +221,12 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
         if (!m_statusReloadDue)
             return;
         m_statusReloadDue = false;
-        // The counts of the view-by list follow the status tree.
-        SetDataSetFilteredBy(true);
-        emit filterChanged(false);
-        tvStatus->setFocus();
+        // The counts of the view-by list follow the status tree; the list
+        // loads once its ticks are known again.
+        RefillViewByInBackground(true, [this](bool) {
+            emit filterChanged(false);
+            tvStatus->setFocus();
+        });
     });
     connect(tmrViewByList, &QTimer::timeout, this, [this] {
         if (!m_viewByReloadDue)
@@ -248,6 +251,8 @@ TfrmKalvorCollectionFilters::~TfrmKalvorCollectionFilters()
 {
     if (m_filler)
         m_filler->wait();
+    if (m_viewByReader)
+        m_viewByReader->wait();
 }
 
 StatusTreeRows TfrmKalvorCollectionFilters::readStatusTree()
@@ -335,6 +340,66 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
             SetDataSetFilteredBy(false);
     }, Qt::QueuedConnection);
     m_filler->start();
+}
+
+void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std::function<void(bool)> then)
+{
+    if (!m_dataModule.isConnected()) {
+        const bool found = SetDataSetFilteredBy(keepChecks);
+        if (then)
+            then(found);
+        return;
+    }
+    ++m_refillRequest;
+    if (m_viewByReader) {
+        // Only the latest request matters; it starts when the running read ends.
+        m_pendingRefill = ViewByRefill{keepChecks, std::move(then)};
+        return;
+    }
+    const ViewBy view = viewBy();
+    const int request = m_refillRequest;
+    const QString file = m_dataModule.currentFile();
+    const FbConnectOptions options = m_dataModule.connectOptions();
+    const QList<QuickFilterTick> ticks = statusTicks();
+    m_readFailed = false;
+    m_readViewBy.clear();
+    m_viewByReader.reset(QThread::create([this, file, options, view, ticks] {
+        try {
+            FbAttachment attachment;
+            attachment.attach(file, options);
+            FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
+            m_readViewBy = ReadViewByRows(tr, view, ticks);
+            tr.commit();
+        } catch (const KalvorError &) {
+            m_readFailed = true; // a refused query leaves the list with its own rows only
+        }
+    }));
+    connect(m_viewByReader.get(), &QThread::finished, this,
+            [this, view, request, keepChecks, then = std::move(then), file] {
+                m_viewByReader->wait();
+                m_viewByReader.reset();
+                const bool current = request == m_refillRequest && viewBy() == view && m_dataModule.currentFile() == file;
+                if (current) {
+                    if (m_readFailed)
+                        m_readViewBy.clear();
+                    else if (view == ViewBy::Country)
+                        storeCountryCount(int(m_readViewBy.size()));
+                    const bool found = fillViewBy(m_readViewBy, view, keepChecks);
+                    if (then)
+                        then(found);
+                } else if (!m_pendingRefill) {
+                    // Overtaken by a change this read did not see (another
+                    // view, another file): read again for what is shown now.
+                    m_pendingRefill = ViewByRefill{keepChecks, then};
+                }
+                if (m_pendingRefill) {
+                    ViewByRefill next = std::move(*m_pendingRefill);
+                    m_pendingRefill.reset();
+                    RefillViewByInBackground(next.keepChecks, std::move(next.then));
+                }
+            },
+            Qt::QueuedConnection);
+    m_viewByReader->start();
 }
 
 bool TfrmKalvorCollectionFilters::SetViewByStatusGrid(bool keepChecks)
@@ -542,7 +607,8 @@ void TfrmKalvorCollectionFilters::onViewByChosen()
     const bool wasFiltering = !viewByTicks().isEmpty();
     tmrViewByList->stop();
     m_viewByReloadDue = false;
-    SetDataSetFilteredBy(false);
-    if (wasFiltering)
-        emit filterChanged(false);
+    RefillViewByInBackground(false, [this, wasFiltering](bool) {
+        if (wasFiltering)
+            emit filterChanged(false);
+    });
 }

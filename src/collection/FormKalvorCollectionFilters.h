@@ -6,7 +6,9 @@
 
 #include <QThread>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -33,6 +35,12 @@ public:
     // ticked again; false when ticked values were not found again.
     bool SetViewByStatusGrid(bool keepChecks);
     bool SetDataSetFilteredBy(bool keepChecks);
+    // The same rebuild of the view-by list with its statement run on a
+    // worker, so a large file does not hold up the window; `then` gets the
+    // result once the list is filled. A newer rebuild overtakes an older
+    // one, whose `then` is dropped.
+    void RefillViewByInBackground(bool keepChecks, std::function<void(bool)> then = {});
+    bool isRefillingViewBy() const { return m_viewByReader != nullptr; }
     // The first fill of both lists, read on a worker with its own attachment
     // so the window stays responsive on a large file; nothing is ticked yet.
     void FillInBackground(const QString &databaseFile, const FbConnectOptions &options);
@@ -86,6 +94,16 @@ private:
     bool m_viewByReloadDue = false;
     bool m_updating = false;
     std::unique_ptr<QThread> m_filler;
+    std::unique_ptr<QThread> m_viewByReader;
+    struct ViewByRefill
+    {
+        bool keepChecks = false;
+        std::function<void(bool)> then;
+    };
+    std::optional<ViewByRefill> m_pendingRefill;
+    QVector<ViewByRow> m_readViewBy;
+    bool m_readFailed = false;
+    int m_refillRequest = 0;
     StatusTreeRows m_filledStatus;
     QVector<ViewByRow> m_filledViewBy;
     bool m_fillFailed = false;

@@ -297,7 +297,8 @@ void TestQuickFilters::tickingAValueFiltersThePage()
     }
     filters->viewByBox()->setCurrentIndex(int(ViewBy::Currency));
     QListWidget *list = filters->viewByList();
-    QCOMPARE(list->count(), 4); // (all), (undefined), Franc, Pound
+    QTRY_VERIFY(!filters->isRefillingViewBy()); // the list is read on a worker
+    QCOMPARE(list->count(), 4);                 // (all), (undefined), Franc, Pound
     QCOMPARE(list->item(0)->checkState(), Qt::Checked);
 
     // Unticking "all" by hand is refused.
