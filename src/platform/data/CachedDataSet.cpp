@@ -219,6 +219,19 @@ void CachedDataSet::setValue(int row, const QString &fieldName, const QVariant &
     setValue(row, index, value);
 }
 
+void CachedDataSet::setStoredValue(int row, int field, const QVariant &value)
+{
+    if (field < 0 || field >= m_fields.size())
+        throw KalvorError(QStringLiteral("DataSet %1: field %2 does not exist.").arg(m_name).arg(field));
+    Row &r = rowAt(row);
+    r.values[field] = value;
+    if (!r.original.isEmpty())
+        r.original[field] = value;
+    emit valueChanged(row, field);
+    if (m_sortFields.contains(m_fields[field].name, Qt::CaseInsensitive))
+        resort();
+}
+
 CachedDataSet::RowState CachedDataSet::rowState(int row) const
 {
     return rowAt(row).state;

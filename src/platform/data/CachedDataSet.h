@@ -61,6 +61,10 @@ public:
     QVariant oldValue(int row, int field) const;
     void setValue(int row, int field, const QVariant &value);
     void setValue(int row, const QString &fieldName, const QVariant &value);
+    // Puts a value the file already holds (written by other means) into a
+    // row: current and original value change together, so the row's state
+    // and its pending changes stay as they were.
+    void setStoredValue(int row, int field, const QVariant &value);
     RowState rowState(int row) const;
     // The row's position for a key value, or -1.
     int findRow(const QVariant &key) const;
