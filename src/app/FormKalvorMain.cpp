@@ -6,6 +6,7 @@
 #include "app/FormKalvorPlaceholderPage.h"
 #include "app/KalvorIcons.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionGrid.h"
 #include "app/KalvorLook.h"
 #include "app/MainWindowPlacement.h"
 #include "common/QorSettings.h"
@@ -23,6 +24,7 @@
 #include "web/CatalogLookupRefresher.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -157,6 +159,8 @@ void TfrmKalvorMain::createActions()
             page->ClearFilter();
     });
 
+    createGridActions();
+
     for (QAction *a : m_actions)
         addAction(a); // shortcuts work wherever the focus is
 
@@ -257,15 +261,19 @@ void TfrmKalvorMain::createRibbon()
                             later(QStringLiteral("Filter Builder"), QStringLiteral("filter")),
                             later(QStringLiteral("Advanced Sort"), QStringLiteral("sort"))});
     RibbonGroup *view = collection->addGroup(QStringLiteral("View"));
-    view->addSmallColumn({later(QStringLiteral("Detail"), QStringLiteral("view-detail")),
-                          later(QStringLiteral("Detail and Image"), QStringLiteral("view-image")),
-                          later(QStringLiteral("Card Detail"), QStringLiteral("card-detail"))});
-    view->addSmallColumn({later(QStringLiteral("Card Image"), QStringLiteral("card-image")),
-                          later(QStringLiteral("Picture Size"), QStringLiteral("picture-size")),
-                          later(QStringLiteral("Print Current View"), QStringLiteral("print"))});
-    view->addLargeButton(later(QStringLiteral("Export View"), QStringLiteral("export")));
-    collection->addGroup(QStringLiteral("Customization"))
-        ->addLargeButton(later(QStringLiteral("Column Customization"), QStringLiteral("customize")));
+    view->addSmallColumn({action(QStringLiteral("acnViewDetail")), action(QStringLiteral("acnViewDetailPicture")),
+                          action(QStringLiteral("acnViewCardDetail"))});
+    view->addSmallColumn({action(QStringLiteral("acnViewCardPicture")), action(QStringLiteral("acnPrintCurrentView")),
+                          later(QStringLiteral("Export View"), QStringLiteral("export"))});
+    RibbonGroup *pictures = collection->addGroup(QStringLiteral("Picture Size"));
+    pictures->addSmallColumn({action(QStringLiteral("acnGridPictureSmall")), action(QStringLiteral("acnGridPictureMedium")),
+                              action(QStringLiteral("acnGridPictureLarge"))});
+    pictures->addSmallColumn({action(QStringLiteral("acnGridPictureQualitySmall")),
+                              action(QStringLiteral("acnGridPictureQualityLarge")), action(QStringLiteral("acnShowGridLines"))});
+    RibbonGroup *customization = collection->addGroup(QStringLiteral("Customization"));
+    customization->addLargeButton(action(QStringLiteral("acnGridViewColumnCustomization")));
+    customization->addSmallColumn({action(QStringLiteral("acnGridRestoreDefaults")), action(QStringLiteral("acnAutoWidth")),
+                                   action(QStringLiteral("acnShowDetail"))});
     RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
     colnect->addLargeButton(later(QStringLiteral("Go to Colnect"), QStringLiteral("colnect")));
     colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
@@ -432,6 +440,110 @@ void TfrmKalvorMain::setListModule(TDMKalvorList *lists)
         action(QLatin1String(name))->setEnabled(lists != nullptr);
 }
 
+TfrmKalvorCollection *TfrmKalvorMain::collectionPage() const
+{
+    return qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection));
+}
+
+void TfrmKalvorMain::createGridActions()
+{
+    // The Collection grid's views and options; each reaches the page when
+    // it exists (the Collection tab shows only while it does).
+    const auto onPage = [this](const QString &name, const QString &caption, const QString &icon,
+                               std::function<void(TfrmKalvorCollection *)> work) {
+        QAction *a = makeAction(name, caption, icon);
+        connect(a, &QAction::triggered, this, [this, work] {
+            if (TfrmKalvorCollection *page = collectionPage()) {
+                work(page);
+                SetGridButtons();
+            }
+        });
+        return a;
+    };
+    auto *views = new QActionGroup(this);
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        const char *icon;
+        GridView view;
+    } viewActions[] = {{"acnViewDetail", "Detail", "view-detail", GridView::tvListDetails},
+                       {"acnViewDetailPicture", "Detail and Image", "view-image", GridView::tvListDetailsPicture},
+                       {"acnViewCardDetail", "Card Detail", "card-detail", GridView::tvListCardDetails},
+                       {"acnViewCardPicture", "Card Image", "card-image", GridView::tvListCardPicture}};
+    for (const auto &v : viewActions) {
+        const GridView view = v.view;
+        QAction *a = onPage(QLatin1String(v.name), QLatin1String(v.caption), QLatin1String(v.icon),
+                            [view](TfrmKalvorCollection *page) { page->setGridView(view); });
+        a->setCheckable(true);
+        views->addAction(a);
+    }
+    auto *sizes = new QActionGroup(this);
+    const char *sizeNames[] = {"acnGridPictureSmall", "acnGridPictureMedium", "acnGridPictureLarge"};
+    const char *sizeCaptions[] = {"Small", "Medium", "Large"};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = onPage(QLatin1String(sizeNames[i]), QLatin1String(sizeCaptions[i]), QStringLiteral("picture-size"),
+                            [i](TfrmKalvorCollection *page) { page->setGridPictureSize(i); });
+        a->setCheckable(true);
+        sizes->addAction(a);
+    }
+    auto *quality = new QActionGroup(this);
+    const char *qualityNames[] = {"acnGridPictureQualitySmall", "acnGridPictureQualityLarge"};
+    const char *qualityCaptions[] = {"Low Quality Images", "High Quality Images"};
+    for (int i = 0; i < 2; ++i) {
+        QAction *a = onPage(QLatin1String(qualityNames[i]), QLatin1String(qualityCaptions[i]), QStringLiteral("view-image"),
+                            [i](TfrmKalvorCollection *page) { page->grid()->setPictureQuality(i); });
+        a->setCheckable(true);
+        quality->addAction(a);
+    }
+    onPage(QStringLiteral("acnShowGridLines"), QStringLiteral("Show Grid Lines"), QStringLiteral("view-detail"),
+           [](TfrmKalvorCollection *page) {
+               TfrmKalvorCollectionGrid *grid = page->grid();
+               grid->setShowGridLines(grid->view(), !grid->showGridLines(grid->view()));
+           })
+        ->setCheckable(true);
+    onPage(QStringLiteral("acnAutoWidth"), QStringLiteral("Auto Width"), QStringLiteral("card-detail"),
+           [](TfrmKalvorCollection *page) {
+               TfrmKalvorCollectionGrid *grid = page->grid();
+               grid->setAutoWidth(grid->view(), !grid->autoWidth(grid->view()));
+           })
+        ->setCheckable(true);
+    onPage(QStringLiteral("acnGridViewColumnCustomization"), QStringLiteral("Column Customization"), QStringLiteral("customize"),
+           [](TfrmKalvorCollection *page) {
+               page->grid()->setColumnCustomizationVisible(!page->grid()->columnCustomizationVisible());
+           });
+    onPage(QStringLiteral("acnGridRestoreDefaults"), QStringLiteral("Restore Defaults"), QStringLiteral("customize"),
+           [](TfrmKalvorCollection *page) { page->grid()->MngGridLayouts(2); });
+    onPage(QStringLiteral("acnPrintCurrentView"), QStringLiteral("Print Current View"), QStringLiteral("print"),
+           [](TfrmKalvorCollection *page) { page->PrintCurrentView(); });
+    QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
+                             [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
+    detail->setCheckable(true);
+}
+
+void TfrmKalvorMain::SetGridButtons()
+{
+    TfrmKalvorCollection *page = collectionPage();
+    if (!page)
+        return;
+    TfrmKalvorCollectionGrid *grid = page->grid();
+    const GridView view = grid->view();
+    const char *viewNames[] = {"acnViewDetail", "acnViewDetailPicture", "acnViewCardDetail", "acnViewCardPicture"};
+    action(QLatin1String(viewNames[int(view)]))->setChecked(true);
+    const bool pictures = view != GridView::tvListDetails;
+    const char *sizeNames[] = {"acnGridPictureSmall", "acnGridPictureMedium", "acnGridPictureLarge"};
+    for (int i = 0; i < 3; ++i) {
+        action(QLatin1String(sizeNames[i]))->setEnabled(pictures);
+        action(QLatin1String(sizeNames[i]))->setChecked(pictures && grid->pictureSize(view) == i);
+    }
+    action(QStringLiteral("acnGridPictureQualitySmall"))->setChecked(grid->pictureQuality() == 0);
+    action(QStringLiteral("acnGridPictureQualityLarge"))->setChecked(grid->pictureQuality() == 1);
+    action(QStringLiteral("acnShowGridLines"))->setChecked(grid->showGridLines(view));
+    action(QStringLiteral("acnAutoWidth"))->setEnabled(IsCardView(view));
+    action(QStringLiteral("acnAutoWidth"))->setChecked(IsCardView(view) && grid->autoWidth(view));
+    action(QStringLiteral("acnShowDetail"))->setChecked(!page->rightDetailPanel()->isHidden());
+}
+
 void TfrmKalvorMain::setLookupRefresher(CatalogLookupRefresher *refresher)
 {
     connect(&m_dataModule, &TDMKalvor::databaseOpened, refresher, [refresher] { refresher->start(false); });
@@ -554,7 +666,9 @@ void TfrmKalvorMain::onModuleChanged(int module)
         case ModuleCollection: {
             auto *page = new TfrmKalvorCollection(m_dataModule);
             page->setListModule(m_lists);
+            connect(page->grid(), &TfrmKalvorCollectionGrid::viewChanged, this, &TfrmKalvorMain::SetGridButtons);
             form = page;
+            QTimer::singleShot(0, this, &TfrmKalvorMain::SetGridButtons);
             break;
         }
         default: form = new TfrmKalvorStatistics(m_dataModule); break;

@@ -16,6 +16,7 @@ class RibbonTab;
 class DatabaseUi;
 class TDMKalvor;
 class TDMKalvorList;
+class TfrmKalvorCollection;
 class CatalogLookupRefresher;
 
 // The main window: ribbon, navigation pane, the pages (Home, Collection,
@@ -83,6 +84,10 @@ private:
     void onDatabaseChosen(QComboBox *box);
     void saveSettings();
     void reloadSystemLookupLists();
+    void createGridActions();
+    // Puts the Collection grid's view and option buttons in line with the grid.
+    void SetGridButtons();
+    TfrmKalvorCollection *collectionPage() const;
     void openUrl(const QString &url);
     void showAbout();
     void showWelcome();

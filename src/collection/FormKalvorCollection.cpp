@@ -1,7 +1,12 @@
 #include "collection/FormKalvorCollection.h"
 
 #include "app/KalvorIcons.h"
+#include "collection/CollectionGridEditors.h"
+#include "collection/CollectionGridModel.h"
 #include "collection/CollectionLoader.h"
+#include "collection/CollectionPictureCache.h"
+#include "collection/CollectionPrintView.h"
+#include "collection/FormKalvorCollectionGrid.h"
 #include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionFilters.h"
@@ -10,6 +15,7 @@
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetTableModel.h"
+#include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,17 +31,19 @@
 
 namespace {
 
-// The columns the plain list shows, with their captions; the other columns
-// of the row stay loaded for the editors and are hidden.
-const QList<QPair<const char *, const char *>> &ListColumns()
+// One picture of a record for a printout, scaled to what a page can show.
+QImage ReadRecordPicture(FbAttachment &db, int id, bool front, bool large)
 {
-    static const QList<QPair<const char *, const char *>> columns{
-        {"INDEX_AUTO_SHOW", "Auto Index"}, {"NAME", "Name"},         {"COU_NAME", "Country"},
-        {"SERIES", "Series"},              {"ISSUED_YEAR", "Year"},  {"DENOMINATION", "Denomination"},
-        {"CURRENCY", "Currency"},          {"WORLD_PAPER_MONEY_NUMBER", "World Paper M. No."},
-        {"CATALOG_NUMBER", "Catalog No."}, {"STATUS_NAME", "Status"},
-    };
-    return columns;
+    try {
+        FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+        const QString column = PictureFieldName(front, large ? 1 : 0); // from a fixed list
+        const QByteArray bytes =
+            tr.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM BAN_COLLECTION WHERE ID = ?"), {id}).toByteArray();
+        tr.commit();
+        return DecodeScaledPicture(bytes, QSize(800, 800));
+    } catch (const KalvorError &) {
+        return {}; // the place stays blank
+    }
 }
 
 constexpr int PagingDelayMs = 500;
@@ -59,7 +67,6 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     : TQorTDIChildForm(QStringLiteral("Collection"), parent)
     , m_dataModule(dataModule)
     , tabMain(new CachedDataSet(&dataModule.ADConnection1, QStringLiteral("tabMain"), this))
-    , m_model(new DataSetTableModel(tabMain, this))
     , m_loader(new CollectionLoader(this))
 {
     setObjectName(QStringLiteral("PageBackground"));
@@ -87,16 +94,16 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     auto *gridLayout = new QVBoxLayout(gridArea);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(2);
-    m_grid = new QTableView(gridArea);
-    m_grid->setObjectName(QStringLiteral("grdCollection"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_pictures = new CollectionPictureCache(this);
+    m_grid = new TfrmKalvorCollectionGrid(gridArea);
+    m_grid->setObjectName(QStringLiteral("dbgList"));
+    m_grid->setDataSet(tabMain);
+    m_grid->setPictureSource(m_pictures);
+    m_grid->SetCustomFieldName(CustomFieldNamesOf(Settings()));
+    // The view options and layouts of the last run.
+    FPageSettings.load(Settings().FIniGeneralUserSettings);
+    m_grid->MngPageSettings(1, FPageSettings);
+    m_grid->MngGridLayouts(1);
     gridLayout->addWidget(m_grid, 1);
 
     auto *pagingRow = new QHBoxLayout;
@@ -150,13 +157,24 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_vSplitter->setCollapsible(1, false);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GoToRecord);
+    panRightDetail->setVisible(FPageSettings.details);
+    if (!FPageSettings.detailsBottom)
+        QTimer::singleShot(0, this, [this] { m_detailsBottom->setFolded(true); });
     // Moving through the list with the keys would read every record passed
     // over; the details follow once the current row settles.
     tmrDetails = new QTimer(this);
     tmrDetails->setSingleShot(true);
     tmrDetails->setInterval(60);
     connect(tmrDetails, &QTimer::timeout, this, &TfrmKalvorCollection::showCurrentDetails);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
+    connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
+    // A status icon changed a record: the status lists and their counts
+    // follow, and the details show the new ticks.
+    connect(m_grid, &TfrmKalvorCollectionGrid::statusesChanged, this, [this] {
+        m_panel->SetStatusFilter();
+        if (!m_quickFilters->SetViewByStatusGrid(true))
+            reloadWithCount();
+        tmrDetails->start();
+    });
 
     acnAdvancedFilter = new QAction(KalvorIcon(QStringLiteral("filter")), QStringLiteral("Advanced Filter"), this);
     acnAdvancedFilter->setObjectName(QStringLiteral("acnAdvancedFilter"));
@@ -211,6 +229,12 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
 TfrmKalvorCollection::~TfrmKalvorCollection()
 {
     m_loader->waitForIdle();
+    // The view options, layouts and panels as the user left them.
+    m_grid->MngPageSettings(0, FPageSettings);
+    FPageSettings.details = !panRightDetail->isHidden();
+    FPageSettings.detailsBottom = !m_detailsBottom->isFolded();
+    FPageSettings.save(Settings().FIniGeneralUserSettings);
+    m_grid->MngGridLayouts(0);
 }
 
 void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
@@ -288,6 +312,7 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     if (!count)
         request.knownCount = knownCount >= 0 ? knownCount : FRecCount;
     FRequestedWindow = FWindow;
+    FFirstRowAfterLoad = true;
     FInProgress = true;
     setCursor(Qt::BusyCursor);
     m_loader->load(m_dataModule.currentFile(), m_dataModule.connectOptions(), request);
@@ -308,19 +333,32 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     } else {
         FWindow = m_panel->window();
     }
+    const bool fileChanged = m_pictures->property("file").toString() != FDatabaseName;
+    if (fileChanged) {
+        m_pictures->setDatabase(FDatabaseName, m_dataModule.connectOptions());
+        m_pictures->setProperty("file", FDatabaseName);
+    } else {
+        // Pictures may have been changed since they were read.
+        m_pictures->clear();
+    }
+    m_grid->beginLoad();
     tabMain->setUpdateTable(QStringLiteral("BAN_COLLECTION"), QStringLiteral("BAN_COLLECTION_ID_GEN"));
     tabMain->setComputedFields(MainComputedColumns());
     tabMain->load(result.rows);
-    setColumns();
+    m_grid->endLoad();
     updateCaptions();
     m_panel->SetFilterCaptionColor();
-    // A new window starts on its first record, whose details follow.
-    if (tabMain->rowCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(0, m_grid->horizontalHeader()->logicalIndex(0)));
+    // Another window starts on its first record; a reload of the same one
+    // stays on the record the user was on.
+    if (FFirstRowAfterLoad || m_grid->currentRow() < 0) {
+        FFirstRowAfterLoad = false;
+        if (tabMain->rowCount() > 0)
+            m_grid->setCurrentRow(0);
+    }
     tmrDetails->start();
     if (FFocusGridAfterLoad) {
         FFocusGridAfterLoad = false;
-        m_grid->setFocus();
+        m_grid->activeViewWidget()->setFocus();
     }
     emit loadFinished(true);
     if (FPagingDue) {
@@ -331,11 +369,11 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
 
 qint64 TfrmKalvorCollection::currentRecordId() const
 {
-    const QModelIndex current = m_grid->currentIndex();
+    const int row = m_grid->currentRow();
     const int id = tabMain->fieldIndex(QStringLiteral("ID"));
-    if (!current.isValid() || id < 0 || current.row() >= tabMain->rowCount())
+    if (row < 0 || id < 0 || row >= tabMain->rowCount())
         return -1;
-    const QVariant value = tabMain->value(current.row(), id);
+    const QVariant value = tabMain->value(row, id);
     return value.isNull() ? -1 : value.toLongLong();
 }
 
@@ -346,9 +384,7 @@ bool TfrmKalvorCollection::GoToRecord(qint64 id)
         return false;
     for (int row = 0; row < tabMain->rowCount(); ++row) {
         if (tabMain->value(row, idField).toLongLong() == id) {
-            const QModelIndex index = m_model->index(row, m_grid->horizontalHeader()->logicalIndex(0));
-            m_grid->setCurrentIndex(index);
-            m_grid->scrollTo(index);
+            m_grid->setCurrentRow(row);
             return true;
         }
     }
@@ -391,29 +427,6 @@ void TfrmKalvorCollection::onFailed(const QString &message)
     if (FPagingDue) {
         FPagingDue = false;
         tmrPaging->start();
-    }
-}
-
-void TfrmKalvorCollection::setColumns()
-{
-    for (int c = 0; c < tabMain->fieldCount(); ++c)
-        m_grid->setColumnHidden(c, true);
-    int position = 0;
-    for (const auto &column : ListColumns()) {
-        const int index = tabMain->fieldIndex(QLatin1String(column.first));
-        if (index < 0)
-            continue;
-        m_model->setCaption(QLatin1String(column.first), QLatin1String(column.second));
-        m_grid->setColumnHidden(index, false);
-        const int visual = m_grid->horizontalHeader()->visualIndex(index);
-        m_grid->horizontalHeader()->moveSection(visual, position++);
-    }
-    const QList<QPair<const char *, int>> widths{{"INDEX_AUTO_SHOW", 80}, {"NAME", 260}, {"COU_NAME", 150}, {"SERIES", 130},
-                                                 {"ISSUED_YEAR", 60},     {"DENOMINATION", 110}, {"CURRENCY", 110}};
-    for (const auto &w : widths) {
-        const int index = tabMain->fieldIndex(QLatin1String(w.first));
-        if (index >= 0)
-            m_grid->setColumnWidth(index, w.second);
     }
 }
 
@@ -476,7 +489,7 @@ void TfrmKalvorCollection::ApplySearch(bool fromEnter)
     FFilterString = m_panel->searchText();
     reloadWithCount();
     if (fromEnter)
-        m_grid->setFocus();
+        m_grid->activeViewWidget()->setFocus();
 }
 
 void TfrmKalvorCollection::onClearRequested()
@@ -537,4 +550,69 @@ void TfrmKalvorCollection::SetQuickFilterCaption()
     const QString viewByPart = m_quickFilters->viewByBox()->currentText() + QStringLiteral(": ");
     const qsizetype at = m_quickFilters->viewByTicks().isEmpty() ? -1 : caption.lastIndexOf(viewByPart);
     m_panel->setQuickFilterCaption(caption, at >= 0 ? caption.mid(at) : QString());
+}
+
+void TfrmKalvorCollection::setGridView(GridView view)
+{
+    m_grid->setView(view);
+    if (view == GridView::tvListDetails)
+        m_grid->activeViewWidget()->setFocus();
+}
+
+void TfrmKalvorCollection::setGridPictureSize(int sizeIndex)
+{
+    if (m_grid->view() != GridView::tvListDetails)
+        m_grid->setPictureSize(m_grid->view(), sizeIndex);
+}
+
+void TfrmKalvorCollection::ShowDetail(bool show)
+{
+    panRightDetail->setVisible(show);
+}
+
+void TfrmKalvorCollection::PrintCurrentView()
+{
+    CollectionPrintInput input;
+    input.view = m_grid->view();
+    input.pictureSize = PictureSizeOf(input.view, m_grid->pictureSize(input.view));
+    input.gridLines = m_grid->showGridLines(input.view);
+    input.documentName = QStringLiteral("Kalvor - ") + m_dataModule.FDatabaseName;
+    // The visible fields in the order and with the captions and widths the
+    // view has now.
+    const QVector<GridField> designed = DesignedGridFields(input.view, CustomFieldNamesOf(Settings()));
+    for (const GridColumnLayout &column : OrderedLayout(m_grid->layout(input.view))) {
+        if (!column.visible)
+            continue;
+        for (GridField field : designed) {
+            if (field.name == column.field) {
+                if (column.width > 0)
+                    field.width = column.width;
+                input.fields.append(field);
+            }
+        }
+    }
+    const CollectionGridModel *model = m_grid->model();
+    const int idField = tabMain->fieldIndex(QStringLiteral("ID"));
+    const int statusField = tabMain->fieldIndex(QStringLiteral("STATUS_NAME"));
+    for (int row = 0; row < tabMain->rowCount(); ++row) {
+        CollectionPrintRow printed;
+        printed.id = idField >= 0 ? tabMain->value(row, idField).toInt() : 0;
+        for (const GridField &field : std::as_const(input.fields)) {
+            const int column = model->columnOf(field.name);
+            printed.texts.append(column >= 0 ? model->index(row, column).data().toString() : QString());
+        }
+        printed.statusText = StatusPrintText(input.view, statusField >= 0 ? tabMain->value(row, statusField).toString() : QString());
+        input.rows.append(printed);
+    }
+    // Pictures for the printout come from the file, at the size printed.
+    const bool large = m_grid->pictureQuality() == 1;
+    const QString file = m_dataModule.currentFile();
+    const QVector<CollectionPrintRow> rows = input.rows;
+    FbAttachment *db = &m_dataModule.ADConnection1;
+    input.picture = [db, rows, large](int row, bool front) -> QImage {
+        if (row < 0 || row >= rows.size() || !db->isAttached())
+            return {};
+        return ReadRecordPicture(*db, rows[row].id, front, large);
+    };
+    ::PrintCurrentView(this, input);
 }

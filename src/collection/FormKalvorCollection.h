@@ -2,6 +2,7 @@
 
 #include "app/QorTDI.h"
 #include "collection/CollectionQuery.h"
+#include "collection/GridLayouts.h"
 
 class CachedDataSet;
 class CollectionLoader;
@@ -19,6 +20,8 @@ class TDMKalvorList;
 class TfrmKalvorCollectionDetailsBottom;
 class TfrmKalvorCollectionDetailsRight;
 class TfrmKalvorCollectionFilterPanel;
+class TfrmKalvorCollectionGrid;
+class CollectionPictureCache;
 class TfrmKalvorCollectionFilters;
 
 // The Collection page: the records of the open file in windows of at most
@@ -43,7 +46,8 @@ public:
     void SetDataSetMain(bool count = true, qint64 knownCount = -1);
 
     CachedDataSet &mainDataSet() const { return *tabMain; }
-    QTableView *grid() const { return m_grid; }
+    TfrmKalvorCollectionGrid *grid() const { return m_grid; }
+    CollectionPictureCache *pictureCache() const { return m_pictures; }
     QLineEdit *searchBox() const;
     TfrmKalvorCollectionFilterPanel *filterPanel() const { return m_panel; }
     PageWindow window() const { return FWindow; }
@@ -69,6 +73,14 @@ public:
     void ApplySearch(bool fromEnter);
 
     TfrmKalvorCollectionFilters *quickFilters() const { return m_quickFilters; }
+
+    // The grid's view switch and options as the ribbon offers them.
+    void setGridView(GridView view);
+    void setGridPictureSize(int sizeIndex);
+    // "Print Current View": a print preview of the active view.
+    void PrintCurrentView();
+    // "Show Detail": the right details panel.
+    void ShowDetail(bool show);
     QAction *advancedFilterAction() const { return acnAdvancedFilter; }
     QAction *clearFilterAction() const { return acnClearFilter; }
 
@@ -91,7 +103,6 @@ private:
     void onLoaded(const CollectionWindow &result);
     void onFailed(const QString &message);
     void updateCaptions();
-    void setColumns();
     void onPagingTimer();
     void onClearRequested();
     void reloadWithCount();
@@ -100,14 +111,15 @@ private:
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;
-    DataSetTableModel *m_model;
     CollectionLoader *m_loader;
     TfrmKalvorCollectionFilterPanel *m_panel;
     QSplitter *m_hSplitter;
     QSplitter *m_vSplitter;
     QWidget *panRightDetail;
     QWidget *panBottomDetail;
-    QTableView *m_grid;
+    TfrmKalvorCollectionGrid *m_grid;
+    CollectionPictureCache *m_pictures;
+    TCollectionPageSettings FPageSettings;
     QToolButton *btnPrior;
     QToolButton *btnNext;
     QLabel *labRecords;
@@ -133,6 +145,7 @@ private:
     bool FQuickFilterActive = false;
     bool FPagingDue = false;
     bool FFocusGridAfterLoad = false;
+    bool FFirstRowAfterLoad = true;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
 };
