@@ -6,7 +6,7 @@
 // FIRST/SKIP and groups all status links (what the two-stage read saves).
 // Usage: bench_collection_query [FILE] — without a file, 100,000 records are
 // generated (seed 7) in a temporary folder first.
-#include "CollectionGenerator.h"
+#include "LargeCollection.h"
 
 #include "collection/CollectionFilter.h"
 #include "collection/CollectionQuery.h"
@@ -121,17 +121,8 @@ int main(int argc, char *argv[])
     qputenv("KALVOR_USER_FOLDER", QFile::encodeName(temp.filePath(QStringLiteral("user"))));
     Settings().load();
 
-    QString file = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
     try {
-        if (file.isEmpty()) {
-            file = temp.filePath(QStringLiteral("large.fdb"));
-            GeneratorOptions options;
-            options.seed = 7;
-            QElapsedTimer t;
-            t.start();
-            GenerateCollection(file, options);
-            std::printf("generate %d records: %.1f s\n", options.records, t.elapsed() / 1000.0);
-        }
+        const QString file = LargeCollectionFile(argc, argv, temp);
 
         FbAttachment db;
         db.attach(file);

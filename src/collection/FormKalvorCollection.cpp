@@ -6,18 +6,22 @@
 #include "collection/CollectionLoader.h"
 #include "collection/CollectionPictureCache.h"
 #include "collection/CollectionPrintView.h"
+#include "collection/CollectionSave.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "db/DatabaseUi.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetTableModel.h"
 #include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -167,6 +171,20 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     tmrDetails->setInterval(60);
     connect(tmrDetails, &QTimer::timeout, this, &TfrmKalvorCollection::showCurrentDetails);
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
+    m_grid->setStatusEdit(Settings().FMainDataStatusEdit);
+    connect(m_grid, &TfrmKalvorCollectionGrid::doubleClicked, this, &TfrmKalvorCollection::onGridDoubleClicked);
+    // Grid edit mode ends, and what was typed is saved, when another record
+    // is chosen or the focus leaves the grid.
+    connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, this, [this] {
+        if (FMainGridEdit)
+            SaveMainDataSet();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!FMainGridEdit || !now || m_grid->isAncestorOf(now) || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return;
+        SaveMainDataSet();
+    });
     // A status icon changed a record: the status lists and their counts
     // follow, and the details show the new ticks.
     connect(m_grid, &TfrmKalvorCollectionGrid::statusesChanged, this, [this] {
@@ -240,6 +258,110 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
 void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
 {
     m_panel->setListModule(lists);
+    // The cell editors of grid edit mode offer the values of these lists.
+    TDMKalvorList *editorLists = m_panel->listModule();
+    auto *editors = new CollectionGridEditDelegate(
+        m_dataModule, *editorLists, [grid = m_grid](int column) { return grid->model()->fieldOf(column); }, m_grid);
+    m_grid->setEditDelegate(editors);
+    delete m_editDelegate;
+    m_editDelegate = editors;
+}
+
+void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
+{
+    GridDoubleClickInput input;
+    input.field = field;
+    input.onRecord = row >= 0;
+    input.statusEdit = Settings().FMainDataStatusEdit;
+    input.dblClickTableEdit = Settings().FMainDataSetDblClickTableEdit;
+    switch (GridDoubleClickAction(input)) {
+    case GridDoubleClick::GridEditMode: {
+        if (!m_editDelegate)
+            setListModule(nullptr);
+        FMainGridEdit = true;
+        m_grid->setGridEditMode(true);
+        QAbstractItemView *view = m_grid->activeViewWidget();
+        const int column = m_grid->model()->columnOf(field);
+        if (row >= 0 && column >= 0 && (m_grid->model()->flags(m_grid->model()->index(row, column)) & Qt::ItemIsEditable))
+            view->edit(m_grid->model()->index(row, column));
+        break;
+    }
+    case GridDoubleClick::RecordEditor:
+        // The record editor arrives with the record-editing work; until then
+        // a double-click on a record only makes it current.
+        break;
+    case GridDoubleClick::Nothing:
+        break;
+    }
+}
+
+bool TfrmKalvorCollection::SaveMainDataSet()
+{
+    if (FSaving)
+        return true;
+    FSaving = true;
+    const auto done = qScopeGuard([this] {
+        FMainGridEdit = false;
+        m_grid->setGridEditMode(false);
+        FSaving = false;
+    });
+    m_grid->setGridEditMode(false); // an open editor hands over what was typed
+    if (!tabMain->hasPendingChanges())
+        return true;
+    QSet<QString> changedColumns;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int row = 0; row < tabMain->rowCount(); ++row) {
+        const EditedRowChanges changes = PrepareEditedRow(*tabMain, row, now);
+        for (const QString &c : changes.columns)
+            changedColumns.insert(c);
+    }
+    if (changedColumns.isEmpty()) {
+        tabMain->cancelUpdates();
+        return true;
+    }
+    QStringList errors;
+    if (!tabMain->applyUpdates(&errors)) {
+        // Nothing was written; the edits are dropped as the message says.
+        if (DatabaseUi *ui = m_dataModule.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Error,
+                                 QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection, DataSet: tabCollectionList\n") +
+                                     errors.join(QLatin1Char('\n')));
+        tabMain->cancelUpdates();
+        return false;
+    }
+    tabMain->commitUpdates();
+    // The lists that offer the changed columns' values, and the view-by list
+    // when it shows one of them.
+    if (TDMKalvorList *lists = m_panel->listModule()) {
+        if (changedColumns.contains(QStringLiteral("COU_ID"))) {
+            lists->SetDataSetCountry(true);
+            lists->SetDataSetCountryInColl(lists->tabCountryInColl.isOpen());
+        }
+        // The value lists that are open are read again (the closed ones
+        // read the file when they open).
+        for (const char *column : {"SERIES", "DENOMINATION", "CURRENCY", "SIZE", "SHAPE", "GROUP_NAME", "CUSTOM3"}) {
+            if (changedColumns.contains(QLatin1String(column))) {
+                lists->SetDataSetTagsDoDefault();
+                break;
+            }
+        }
+    }
+    static const char *viewColumns[] = {"COU_ID",   "SERIES", "ISSUED_YEAR", "FIRST_ISSUED_YEAR", "LAST_ISSUED_YEAR", nullptr,
+                                        "DENOMINATION", "CURRENCY", "SIZE", "SHAPE", "GROUP_NAME", "CUSTOM3"};
+    const int view = int(m_quickFilters->viewBy());
+    if (view < int(std::size(viewColumns)) && viewColumns[view] && changedColumns.contains(QLatin1String(viewColumns[view])))
+        RefrestDataSetFilteredBy(true);
+    tmrDetails->start();
+    return true;
+}
+
+void TfrmKalvorCollection::RefrestDataSetFilteredBy(bool keepChecks)
+{
+    m_quickFilters->RefillViewByInBackground(keepChecks, [this](bool found) {
+        if (!found)
+            SetDataSetMain(true);
+        SetQuickFilterCaption();
+    });
 }
 
 QLineEdit *TfrmKalvorCollection::searchBox() const

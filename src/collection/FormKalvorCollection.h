@@ -81,6 +81,13 @@ public:
     void PrintCurrentView();
     // "Show Detail": the right details panel.
     void ShowDetail(bool show);
+    // Writes the rows edited in place (grid edit mode) and ends the mode;
+    // false when the file refused them (they are then dropped).
+    bool SaveMainDataSet();
+    bool gridEditMode() const { return FMainGridEdit; }
+    // After records were added, edited, deleted or imported: the view-by
+    // list again, keeping its ticks, and the list when ticks were lost.
+    void RefrestDataSetFilteredBy(bool keepChecks);
     QAction *advancedFilterAction() const { return acnAdvancedFilter; }
     QAction *clearFilterAction() const { return acnClearFilter; }
 
@@ -107,6 +114,7 @@ private:
     void onClearRequested();
     void reloadWithCount();
     void showCurrentDetails();
+    void onGridDoubleClicked(int row, const QString &field);
     void foldBottomPanel(bool folded);
 
     TDMKalvor &m_dataModule;
@@ -146,6 +154,9 @@ private:
     bool FPagingDue = false;
     bool FFocusGridAfterLoad = false;
     bool FFirstRowAfterLoad = true;
+    bool FMainGridEdit = false;
+    bool FSaving = false;
+    QObject *m_editDelegate = nullptr;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
 };

@@ -1086,24 +1086,25 @@ void TfrmKalvorCollectionGrid::setEditDelegate(QAbstractItemDelegate *editDelega
 
 void TfrmKalvorCollectionGrid::setGridEditMode(bool on)
 {
-    m_gridEditMode = on;
-    m_model->setEditable(on);
     const auto editTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                               | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
     for (int i = 0; i < GridViewCount; ++i) {
         QAbstractItemView *w = viewWidget(static_cast<GridView>(i));
         const bool editing = on && static_cast<GridView>(i) == m_view && qobject_cast<QTableView *>(w);
         if (!editing) {
-            // An open editor keeps what was typed: committed, then closed.
-            QWidget *focus = QApplication::focusWidget();
-            if (focus && focus != w && focus != w->viewport() && w->isAncestorOf(focus)) {
-                QMetaObject::invokeMethod(w, "commitData", Q_ARG(QWidget *, focus));
-                QMetaObject::invokeMethod(w, "closeEditor", Q_ARG(QWidget *, focus),
+            // An open editor keeps what was typed: committed while the model
+            // still takes edits, then closed. The view knows its editor by
+            // the cell; the focus may sit in a box inside the editor.
+            if (QWidget *editor = w->indexWidget(w->currentIndex())) {
+                QMetaObject::invokeMethod(w, "commitData", Q_ARG(QWidget *, editor));
+                QMetaObject::invokeMethod(w, "closeEditor", Q_ARG(QWidget *, editor),
                                           Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
             }
         }
         w->setEditTriggers(editing ? editTriggers : QAbstractItemView::NoEditTriggers);
     }
+    m_gridEditMode = on;
+    m_model->setEditable(on);
 }
 
 void TfrmKalvorCollectionGrid::setExporting(bool on)

@@ -1,6 +1,8 @@
 #include "TestFolder.h"
 
+#include "collection/CollectionGridModel.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +25,7 @@ class TestCollectionPage : public QObject
     Q_OBJECT
 private slots:
     void filtersPagesAndClears();
+    void editInPlaceIsSaved();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -98,6 +102,63 @@ void TestCollectionPage::filtersPagesAndClears()
     QCOMPARE(page.window().from, 100);
     QCOMPARE(page.mainDataSet().rowCount(), 200);
     QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString(), row100);
+}
+
+void TestCollectionPage::editInPlaceIsSaved()
+{
+    // A double-click starts grid edit mode; moving to another record writes
+    // what was typed, with the columns that follow from it.
+    TestFolder folder;
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+    Settings().load();
+    Settings().FMainDataSetDblClickTableEdit = true;
+    SilentDatabaseUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = folder.dataPath(QStringLiteral("edit.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    {
+        FbAttachment db;
+        db.attach(file);
+        FbTransaction tr(db);
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, FIRST_ISSUED_YEAR, DENOMINATION) VALUES ('Alpha', 1990, '5')"));
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, FIRST_ISSUED_YEAR, DENOMINATION) VALUES ('Beta', 1991, '10')"));
+        tr.commit();
+    }
+    QVERIFY(dm.SetConnection(file));
+
+    TfrmKalvorCollection page(dm);
+    page.setListModule(nullptr);
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    page.grid()->setView(GridView::tvListDetails);
+    QTableView *table = page.grid()->tvListDetails();
+    CollectionGridModel *model = page.grid()->model();
+    const QModelIndex name = model->index(0, model->columnOf(QStringLiteral("NAME")));
+    QCOMPARE(name.data().toString(), QStringLiteral("Alpha"));
+    const QModelIndex denomination = name.siblingAtColumn(model->columnOf(QStringLiteral("DENOMINATION")));
+    table->scrollTo(name);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(name).center());
+    QVERIFY(page.gridEditMode());
+    QVERIFY(model->setData(name, QStringLiteral("albatross")));
+    QVERIFY(model->setData(denomination, QStringLiteral("1,000")));
+    page.grid()->setCurrentRow(1);
+    QTRY_VERIFY(!page.gridEditMode());
+
+    FbTransaction tr(dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+    FbStatement st(tr, QStringLiteral("SELECT NAME, NAME_SORT, DENOMINATION_SORT, RECORD_LAST_EDIT FROM BAN_COLLECTION WHERE DENOMINATION = ?"));
+    st.bindAll({QStringLiteral("1,000")});
+    st.executeSingleton();
+    QCOMPARE(st.value(0).toString(), QStringLiteral("Albatross"));
+    QCOMPARE(st.value(1).toString(), QStringLiteral("Albatross"));
+    QCOMPARE(st.value(2).toDouble(), 1000.0);
+    QCOMPARE(st.value(3).toDate(), QDate::currentDate());
+    tr.rollback();
+    QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME_YEAR")).toString(), QStringLiteral("Albatross  (1990 - )"));
+    QVERIFY(!page.mainDataSet().hasPendingChanges());
 }
 
 QTEST_MAIN(TestCollectionPage)
