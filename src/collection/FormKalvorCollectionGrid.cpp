@@ -1082,6 +1082,11 @@ void TfrmKalvorCollectionGrid::setEditDelegate(QAbstractItemDelegate *editDelega
 {
     m_detailsDelegate->setEditDelegate(editDelegate);
     m_detailsPictureDelegate->setEditDelegate(editDelegate);
+    // The cards draw themselves; their delegate only makes the editors.
+    if (editDelegate) {
+        m_tvListCardDetails->setItemDelegate(editDelegate);
+        m_tvListCardPicture->setItemDelegate(editDelegate);
+    }
 }
 
 void TfrmKalvorCollectionGrid::setGridEditMode(bool on)
@@ -1090,14 +1095,21 @@ void TfrmKalvorCollectionGrid::setGridEditMode(bool on)
                               | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
     for (int i = 0; i < GridViewCount; ++i) {
         QAbstractItemView *w = viewWidget(static_cast<GridView>(i));
-        const bool editing = on && static_cast<GridView>(i) == m_view && qobject_cast<QTableView *>(w);
+        const bool editing = on && static_cast<GridView>(i) == m_view;
         if (!editing) {
             // An open editor keeps what was typed: committed while the model
             // still takes edits, then closed. The view knows its editor by
             // the cell; the focus may sit in a box inside the editor.
-            if (QWidget *editor = w->indexWidget(w->currentIndex())) {
-                QMetaObject::invokeMethod(w, "commitData", Q_ARG(QWidget *, editor));
-                QMetaObject::invokeMethod(w, "closeEditor", Q_ARG(QWidget *, editor),
+            // An editor need not sit on the current cell (a card's row is
+            // edited without becoming current): each child of the viewport
+            // that the view owns as the editor of its cell is looked at.
+            const auto children = w->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *child : children) {
+                const QModelIndex cell = w->indexAt(child->geometry().center());
+                if (!cell.isValid() || w->indexWidget(cell) != child)
+                    continue;
+                QMetaObject::invokeMethod(w, "commitData", Q_ARG(QWidget *, child));
+                QMetaObject::invokeMethod(w, "closeEditor", Q_ARG(QWidget *, child),
                                           Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
             }
         }

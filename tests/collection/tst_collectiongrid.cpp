@@ -515,6 +515,20 @@ void TestCollectionGrid::gridEditModeUsesTheEditDelegate()
     QVERIFY(!(m_grid->model()->flags(name) & Qt::ItemIsEditable));
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     m_tab->cancelUpdates();
+
+    // A card's rows are edited in place the same way.
+    m_grid->setView(GridView::tvListCardDetails);
+    CardView *cards = m_grid->tvListCardDetails();
+    const QModelIndex series = m_grid->model()->index(1, m_grid->model()->columnOf(QStringLiteral("SERIES")));
+    m_grid->setGridEditMode(true);
+    cards->edit(series);
+    auto *cardEditor = cards->findChild<QLineEdit *>();
+    QVERIFY(cardEditor);
+    QVERIFY(cards->visualRect(series).contains(cardEditor->geometry().center()));
+    cardEditor->setText(QStringLiteral("New Series"));
+    m_grid->setGridEditMode(false); // ending the mode keeps what was typed
+    QCOMPARE(m_tab->value(1, QStringLiteral("SERIES")).toString(), QStringLiteral("New Series"));
+    m_tab->cancelUpdates();
 }
 
 void TestCollectionGrid::doubleClickNamesTheField_data()
