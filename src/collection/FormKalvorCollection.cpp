@@ -173,6 +173,11 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
     m_grid->setStatusEdit(Settings().FMainDataStatusEdit);
     connect(m_grid, &TfrmKalvorCollectionGrid::doubleClicked, this, &TfrmKalvorCollection::onGridDoubleClicked);
+    connect(m_grid, &TfrmKalvorCollectionGrid::selectionChanged, this, &TfrmKalvorCollection::updateCaptions);
+    tmrExecuteExternalCall = new QTimer(this);
+    tmrExecuteExternalCall->setSingleShot(true);
+    tmrExecuteExternalCall->setInterval(1);
+    connect(tmrExecuteExternalCall, &QTimer::timeout, this, &TfrmKalvorCollection::ExecuteExternalCall);
     // Grid edit mode ends, and what was typed is saved, when another record
     // is chosen or the focus leaves the grid.
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, this, [this] {
@@ -371,6 +376,8 @@ QLineEdit *TfrmKalvorCollection::searchBox() const
 
 void TfrmKalvorCollection::FormActivate(bool refresh)
 {
+    // Work the main window asked for comes a moment after the page is up.
+    tmrExecuteExternalCall->start();
     const bool otherFile = FLoaded && FDatabaseName != m_dataModule.currentFile();
     if (!refresh && FActivated && !otherFile)
         return;
@@ -556,7 +563,11 @@ void TfrmKalvorCollection::updateCaptions()
 {
     const bool open = m_dataModule.isConnected() && FLoaded;
     const int inWindow = RecCountInWindow(FWindow, FRecCount);
-    labRecords->setText(open ? ShowingRecordsCaption(FRecCount, inWindow) : QString());
+    QString caption = open ? ShowingRecordsCaption(FRecCount, inWindow) : QString();
+    const QString selected = open ? SelectedRecordsCaption(int(m_grid->selectedRows().size())) : QString();
+    if (!selected.isEmpty())
+        caption += (caption.isEmpty() ? QString() : QStringLiteral("   \u2022   ")) + selected;
+    labRecords->setText(caption);
     labRecords->setToolTip(QString());
     m_panel->setItemsCount(open ? FRecCount : -1);
     btnPrior->setEnabled(FWindow.from > 0);
@@ -737,4 +748,17 @@ void TfrmKalvorCollection::PrintCurrentView()
         return ReadRecordPicture(*db, rows[row].id, front, large);
     };
     ::PrintCurrentView(this, input);
+}
+
+void TfrmKalvorCollection::ExecuteExternalCall()
+{
+    // The first flag that is set decides; all are cleared whatever happens.
+    const bool advancedSearch = bCollectionAdvancedSearch;
+    bCollectionAdvancedSearch = false;
+    bCollectionAddSingel = false;
+    bCollectionAddAutomatic = false;
+    if (advancedSearch)
+        OpenAdvancedFilter();
+    // Adding records manually or from the catalogue arrives with the record
+    // editor and the catalogue search; their requests are dropped until then.
 }

@@ -79,6 +79,13 @@ public:
     void setGridPictureSize(int sizeIndex);
     // "Print Current View": a print preview of the active view.
     void PrintCurrentView();
+    // Work the main window asks of the page before it brings it forward;
+    // carried out by ExecuteExternalCall a moment after activation.
+    bool bCollectionAdvancedSearch = false;
+    bool bCollectionAddSingel = false;
+    bool bCollectionAddAutomatic = false;
+    void ExecuteExternalCall();
+
     // "Show Detail": the right details panel.
     void ShowDetail(bool show);
     // Writes the rows edited in place (grid edit mode) and ends the mode;
@@ -135,6 +142,7 @@ private:
     QLabel *labNavRecords;
     QTimer *tmrPaging;
     QTimer *tmrDetails;
+    QTimer *tmrExecuteExternalCall;
     TfrmKalvorCollectionDetailsRight *m_detailsRight;
     TfrmKalvorCollectionDetailsBottom *m_detailsBottom;
     int m_bottomOpenHeight = 192;

@@ -2,6 +2,7 @@
 
 #include "collection/CollectionGridModel.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -159,6 +160,13 @@ void TestCollectionPage::editInPlaceIsSaved()
     tr.rollback();
     QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME_YEAR")).toString(), QStringLiteral("Albatross  (1990 - )"));
     QVERIFY(!page.mainDataSet().hasPendingChanges());
+
+    // The main window's advanced-search request opens the filter panel.
+    QVERIFY(!page.filterPanel()->isExpanded());
+    page.bCollectionAdvancedSearch = true;
+    page.FormActivate(false);
+    QTRY_VERIFY(page.filterPanel()->isExpanded());
+    QVERIFY(!page.bCollectionAdvancedSearch);
 }
 
 QTEST_MAIN(TestCollectionPage)
