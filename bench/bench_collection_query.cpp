@@ -174,7 +174,14 @@ int main(int argc, char *argv[])
         std::printf("%-30s %12s %12s %14s %8s %8s\n", "load", "ours ms", "bare ms", "one-stmt ms", "count", "rows");
         for (const Case &c : cases) {
             CollectionWindow result;
-            const double ours = medianMs([&] { result = ReadCollectionWindow(db, c.request); });
+            // As the page loads: a second attachment shares a full count.
+            const double ours = medianMs([&] {
+                result = ReadCollectionWindow(db, c.request, [&file] {
+                    auto second = std::make_unique<FbAttachment>();
+                    second->attach(file);
+                    return second;
+                });
+            });
             const double bare = medianMs([&] { bareLoad(db, c.request); });
             const double one = medianMs([&] { oneStatementLoad(db, c.request); });
             std::printf("%-30s %12.1f %12.1f %14.1f %8lld %8lld\n", c.name, ours, bare, one, static_cast<long long>(result.recCount),

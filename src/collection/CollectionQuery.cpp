@@ -1,10 +1,13 @@
 #include "collection/CollectionQuery.h"
 
 #include "db/KalvorSchema.h"
+#include "platform/KalvorError.h"
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
 #include <QHash>
+
+#include <thread>
 
 PageWindow FitWindow(PageWindow w, qint64 recCount, int pageSize)
 {
@@ -277,6 +280,57 @@ DataRows ReadWindowRows(FbTransaction &transaction, const SqlClause &idWindow, c
 
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request)
 {
+    return ReadCollectionWindow(attachment, request, AttachmentFactory());
+}
+
+SqlClause SplitCountStatement(const SqlClause &where, bool upperHalf)
+{
+    SqlClause out = where;
+    out.text = MainCountStatement(where) + (upperHalf ? QStringLiteral(" AND (COL.ID > ?)") : QStringLiteral(" AND (COL.ID <= ?)"));
+    return out;
+}
+
+namespace {
+
+// Counts the records a filter matches on two attachments at once, each
+// testing half of the records. Falls back to one count when the second
+// attachment cannot be had.
+qint64 countInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
+{
+    const qint64 top = transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong();
+    const qint64 split = top / 2;
+    qint64 upper = 0;
+    QString upperError;
+    std::thread other([&] {
+        try {
+            std::unique_ptr<FbAttachment> db = second();
+            FbTransaction tr(*db, FbTransaction::Mode::ReadOnly);
+            const SqlClause statement = SplitCountStatement(where, true);
+            upper = tr.scalar(statement.text, statement.params + QVariantList{split}).toLongLong();
+            tr.commit();
+        } catch (const KalvorError &e) {
+            upperError = e.message();
+        }
+    });
+    qint64 lower = 0;
+    try {
+        const SqlClause statement = SplitCountStatement(where, false);
+        lower = transaction.scalar(statement.text, statement.params + QVariantList{split}).toLongLong();
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (!upperError.isEmpty())
+        throw KalvorError(upperError);
+    return lower + upper;
+}
+
+} // namespace
+
+CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,
+                                      const AttachmentFactory &second)
+{
     CollectionWindow out;
     const SqlClause where = BuildMainFilter(request.filter);
     // One read-only transaction: the count and both stages see the same data.
@@ -288,6 +342,8 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
         out.recCount = *request.knownCount;
     else if (linkCount)
         out.recCount = tr.scalar(linkCount->text, linkCount->params).toLongLong();
+    else if (second && !where.isEmpty())
+        out.recCount = countInHalves(tr, where, second);
     else
         out.recCount = CountMatchingRecords(tr, where);
     out.window = FitWindow(request.window, out.recCount, request.pageSize);

@@ -2,14 +2,16 @@
 
 #include "collection/CollectionFilter.h"
 #include "platform/data/DataRows.h"
+#include "platform/firebird/FbAttachment.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
-class FbAttachment;
 class FbTransaction;
 
 // The rows of the list that one load shows: [from, to) of the matching
@@ -100,3 +102,13 @@ inline constexpr int FewMatchesFactor = 4;
 bool SortsMatchingRecords(qint64 recCount, PageWindow window);
 
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request);
+
+// The same with a second attachment to the same file, opened on demand: a
+// count that has to test every record is split into two halves by ID, one
+// counted on a thread of its own, so both processor cores share the work.
+using AttachmentFactory = std::function<std::unique_ptr<FbAttachment>()>;
+CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,
+                                      const AttachmentFactory &second);
+
+// The count of a filter split at an ID: records with ID <= split, or above.
+SqlClause SplitCountStatement(const SqlClause &where, bool upperHalf);

@@ -630,6 +630,13 @@ void TestCollectionQuery::countsAgreeWithRows()
         const CollectionWindow w = ReadCollectionWindow(*m_db, request);
         QCOMPARE(w.recCount, qint64(w.rows.rows.size()));
         QCOMPARE(w.recCountView, int(w.rows.rows.size()));
+        // Counted in two halves on two attachments, as the page loads.
+        const CollectionWindow split = ReadCollectionWindow(*m_db, request, [this] {
+            auto second = std::make_unique<FbAttachment>();
+            second->attach(m_file);
+            return second;
+        });
+        QCOMPARE(split.recCount, w.recCount);
     }
     // With a further filter the records are counted the ordinary way.
     QVERIFY(!LinkedRecordsCountStatement(S().status({v("1")}).search(QStringLiteral("e"))));
