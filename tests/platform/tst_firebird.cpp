@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 
 #include "platform/firebird/FbAttachment.h"
+#include "platform/firebird/FbEnvironment.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/FbScript.h"
 #include "platform/firebird/FbServices.h"
@@ -426,5 +427,17 @@ void TestFirebird::stopBackup()
     QVERIFY(QFile::remove(restored) || !QFileInfo::exists(restored));
 }
 
-QTEST_GUILESS_MAIN(TestFirebird)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int result = 0;
+    {
+        TestFirebird test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // The services tests stop a backup and a restore half-way; the engine is
+    // told to finish within a bounded time rather than at exit.
+    FbEnvironment::shutdown();
+    return result;
+}
 #include "tst_firebird.moc"

@@ -1,6 +1,7 @@
 #include "platform/firebird/FbEnvironment.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -67,6 +68,16 @@ void prepare()
     const QString lock = qEnvironmentVariableIsSet("FIREBIRD_LOCK") ? qEnvironmentVariable("FIREBIRD_LOCK") : root + QStringLiteral("/lock");
     const QString temp = qEnvironmentVariableIsSet("FIREBIRD_TMP") ? qEnvironmentVariable("FIREBIRD_TMP") : root + QStringLiteral("/tmp");
     prepareIn(lock, temp);
+}
+
+void shutdown(unsigned timeoutMs)
+{
+    Firebird::IStatus *status = master()->getStatus();
+    Firebird::CheckStatusWrapper check(status);
+    Firebird::IProvider *dispatcher = master()->getDispatcher();
+    dispatcher->shutdown(&check, timeoutMs, fb_shutrsn_app_stopped);
+    dispatcher->release();
+    status->dispose();
 }
 
 Firebird::IMaster *master()

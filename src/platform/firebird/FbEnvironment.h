@@ -27,6 +27,13 @@ void prepareIn(const QString &lockFolder, const QString &tempFolder);
 // "Database already opened with engine instance". Called after each attach.
 void keepEngineFilesFromChildren();
 
+// Ends the engine's work before the process ends, waiting at most
+// `timeoutMs` for its threads. Left to the library's own exit handler, the
+// wait has no limit, and a thread the engine still waits for (a stopped
+// service, a sweep) can keep the process from ever ending. Attachments made
+// afterwards fail. Quiet: the process is ending either way.
+void shutdown(unsigned timeoutMs = 5000);
+
 Firebird::IMaster *master();
 Firebird::IUtil *util();
 
