@@ -273,7 +273,8 @@ void TfrmKalvorMain::createRibbon()
     RibbonGroup *customization = collection->addGroup(QStringLiteral("Customization"));
     customization->addLargeButton(action(QStringLiteral("acnGridViewColumnCustomization")));
     customization->addSmallColumn({action(QStringLiteral("acnGridRestoreDefaults")), action(QStringLiteral("acnAutoWidth")),
-                                   action(QStringLiteral("acnShowDetail"))});
+                                   action(QStringLiteral("acnShowIndicator"))});
+    customization->addSmallColumn({action(QStringLiteral("acnShowDetail"))});
     RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
     colnect->addLargeButton(later(QStringLiteral("Go to Colnect"), QStringLiteral("colnect")));
     colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
@@ -508,6 +509,12 @@ void TfrmKalvorMain::createGridActions()
                grid->setAutoWidth(grid->view(), !grid->autoWidth(grid->view()));
            })
         ->setCheckable(true);
+    onPage(QStringLiteral("acnShowIndicator"), QStringLiteral("Show Indicator"), QStringLiteral("view-detail"),
+           [](TfrmKalvorCollection *page) {
+               TfrmKalvorCollectionGrid *grid = page->grid();
+               grid->setShowIndicator(grid->view(), !grid->showIndicator(grid->view()));
+           })
+        ->setCheckable(true);
     onPage(QStringLiteral("acnGridViewColumnCustomization"), QStringLiteral("Column Customization"), QStringLiteral("customize"),
            [](TfrmKalvorCollection *page) {
                page->grid()->setColumnCustomizationVisible(!page->grid()->columnCustomizationVisible());
@@ -541,6 +548,8 @@ void TfrmKalvorMain::SetGridButtons()
     action(QStringLiteral("acnShowGridLines"))->setChecked(grid->showGridLines(view));
     action(QStringLiteral("acnAutoWidth"))->setEnabled(IsCardView(view));
     action(QStringLiteral("acnAutoWidth"))->setChecked(IsCardView(view) && grid->autoWidth(view));
+    action(QStringLiteral("acnShowIndicator"))->setEnabled(!IsCardView(view));
+    action(QStringLiteral("acnShowIndicator"))->setChecked(!IsCardView(view) && grid->showIndicator(view));
     action(QStringLiteral("acnShowDetail"))->setChecked(!page->rightDetailPanel()->isHidden());
 }
 
