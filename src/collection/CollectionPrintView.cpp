@@ -1,5 +1,7 @@
 #include "collection/CollectionPrintView.h"
 
+#include "platform/widgets/CardView.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -29,31 +31,6 @@ constexpr double BodyPointSize = 8.0;
 bool IsFrontPicture(const GridField &field)
 {
     return field.name.contains(QLatin1String("FRONT"), Qt::CaseInsensitive);
-}
-
-// Text wrapped to at most maxLines lines of width; the last one ends with an
-// ellipsis when the text goes on.
-QStringList WrappedLines(const QString &text, const QFont &font, QPaintDevice *device, int width, int maxLines)
-{
-    QStringList lines;
-    if (text.isEmpty() || width <= 0 || maxLines <= 0)
-        return lines;
-    const QFontMetrics fm(font, device);
-    QTextLayout layout(text, font, device);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines.append(fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
 }
 
 } // namespace

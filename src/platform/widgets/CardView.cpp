@@ -9,35 +9,28 @@
 
 #include <algorithm>
 
-namespace {
-
-// Word-wraps text into at most maxLines lines; the last line that fits ends
-// with an ellipsis when text is left over.
-QStringList WrapLines(const QString &text, const QFont &font, int width, int maxLines)
+QStringList WrappedLines(const QString &text, const QFont &font, QPaintDevice *device, int width, int maxLines)
 {
-    QStringList out;
-    const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (flat.isEmpty() || width <= 0 || maxLines <= 0)
-        return out;
-    const QFontMetrics fm(font);
-    QTextLayout layout(flat, font);
+    QStringList lines;
+    if (text.isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    QTextLayout layout(text, font, device);
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (out.size() == maxLines - 1) {
-            out.append(fm.elidedText(flat.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+        if (lines.size() == maxLines - 1) {
+            lines.append(fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
             break;
         }
-        out.append(flat.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    return out;
+    return lines;
 }
-
-} // namespace
 
 CardView::CardView(QWidget *parent)
     : QAbstractItemView(parent)
@@ -601,7 +594,8 @@ void CardView::paintCard(QPainter &p, int row, const QRect &card, const QVector<
             bold.setBold(true);
             p.setFont(bold);
             const QRect textRect = r.adjusted(3, 0, -3, 0);
-            const QStringList lines = WrapLines(index.data(Qt::DisplayRole).toString(), bold, textRect.width(), m_titleLines);
+            const QString title = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QStringList lines = WrappedLines(title, bold, nullptr, textRect.width(), m_titleLines);
             const int lh = QFontMetrics(bold).lineSpacing();
             int y = textRect.top() + (textRect.height() - int(lines.size()) * lh) / 2;
             for (const QString &line : lines) {

@@ -20,6 +20,11 @@
 // Selection is by whole rows (cards); Shift extends a range in reading order,
 // Ctrl toggles single cards. The current card keeps its focus frame when the
 // view loses the focus.
+// Text word-wrapped to at most maxLines lines of the given width (measured
+// on the device when one is given); the last line ends with an ellipsis when
+// text is left over. Cards and their printouts share it.
+QStringList WrappedLines(const QString &text, const QFont &font, QPaintDevice *device, int width, int maxLines);
+
 class CardView : public QAbstractItemView
 {
     Q_OBJECT
