@@ -3,6 +3,8 @@
 #include "app/FormKalvorMain.h"
 #include "app/MainWindowPlacement.h"
 #include "app/SingleInstance.h"
+#include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -39,6 +41,7 @@ private slots:
     void placement();
     void switchFilesFromTheList();
     void closeConfirmation();
+    void gridButtonsFollowTheView();
     void secondStartHandsOver();
 
 private:
@@ -107,6 +110,39 @@ void TestMainWindow::switchFilesFromTheList()
     QVERIFY2(KnownDatabases::SamePath(dm.currentFile(), second), qPrintable(ui.lastMessage));
     QCOMPARE(list->itemData(0).toString(), second);
     QCOMPARE(KnownDatabases(Settings().FIniDatabaseUserSettings).mainEntry(), second);
+}
+
+void TestMainWindow::gridButtonsFollowTheView()
+{
+    AnsweringUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = m_folder.dataPath(QStringLiteral("Grid.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    QVERIFY(OpenDatabase(dm, file, ui));
+    TfrmKalvorMain window(dm, ui);
+    window.activateModule(TfrmKalvorMain::ModuleCollection);
+    auto *page = qobject_cast<TfrmKalvorCollection *>(window.page(TfrmKalvorMain::ModuleCollection));
+    QVERIFY(page);
+    const auto act = [&](const char *name) { return window.action(QLatin1String(name)); };
+
+    act("acnViewDetail")->trigger();
+    QCOMPARE(page->grid()->view(), GridView::tvListDetails);
+    QVERIFY(act("acnViewDetail")->isChecked());
+    QVERIFY(!act("acnGridPictureSmall")->isEnabled()); // "Detail" shows no pictures
+    QVERIFY(!act("acnAutoWidth")->isEnabled());
+    QVERIFY(act("acnShowIndicator")->isEnabled());
+
+    act("acnViewCardPicture")->trigger();
+    QCOMPARE(page->grid()->view(), GridView::tvListCardPicture);
+    QVERIFY(act("acnGridPictureSmall")->isEnabled());
+    QVERIFY(act("acnAutoWidth")->isEnabled());
+    QVERIFY(!act("acnShowIndicator")->isEnabled());
+    act("acnGridPictureLarge")->trigger();
+    QCOMPARE(page->grid()->pictureSize(GridView::tvListCardPicture), 2);
+    QVERIFY(act("acnGridPictureLarge")->isChecked());
+    act("acnAutoWidth")->trigger();
+    QVERIFY(page->grid()->autoWidth(GridView::tvListCardPicture));
+    QVERIFY(act("acnAutoWidth")->isChecked());
 }
 
 void TestMainWindow::closeConfirmation()
