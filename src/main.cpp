@@ -53,7 +53,7 @@ void closeOnTerminate(QWidget &window)
 
 } // namespace
 
-int main(int argc, char *argv[])
+static int runKalvor(int argc, char *argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -143,4 +143,13 @@ int main(int argc, char *argv[])
         });
     }
     return app.exec();
+}
+
+int main(int argc, char *argv[])
+{
+    const int result = runKalvor(argc, argv);
+    // Every window, page and attachment is gone: the engine ends its work
+    // with a bounded wait instead of the library's unbounded one at exit.
+    FbEnvironment::shutdown();
+    return result;
 }
