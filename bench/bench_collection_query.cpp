@@ -158,6 +158,9 @@ int main(int argc, char *argv[])
         CollectionLoadRequest search;
         search.filter.searchText = QStringLiteral("Fra");
         cases.append({"search all fields", search});
+        CollectionLoadRequest rare;
+        rare.filter.searchText = QStringLiteral("Yug");
+        cases.append({"search, few matches", rare});
         CollectionLoadRequest viewBy;
         viewBy.filter.viewBy = ViewBy::Country;
         viewBy.filter.viewByTicks = {QuickFilterTick::value(countryKey, countryCount)};

@@ -283,39 +283,48 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     return ReadCollectionWindow(attachment, request, AttachmentFactory());
 }
 
-SqlClause SplitCountStatement(const SqlClause &where, bool upperHalf)
+SqlClause SplitIdsStatement(const SqlClause &where, bool upperHalf)
 {
     SqlClause out = where;
-    out.text = MainCountStatement(where) + (upperHalf ? QStringLiteral(" AND (COL.ID > ?)") : QStringLiteral(" AND (COL.ID <= ?)"));
+    out.text = QStringLiteral("SELECT COL.ID FROM BAN_COLLECTION COL ") + where.text +
+               (upperHalf ? QStringLiteral(" AND (COL.ID > ?)") : QStringLiteral(" AND (COL.ID <= ?)"));
     return out;
 }
 
 namespace {
 
-// Counts the records a filter matches on two attachments at once, each
-// testing half of the records. Falls back to one count when the second
-// attachment cannot be had.
-qint64 countInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
+// The IDs of the records a filter matches, read on two attachments at once,
+// each testing half of the records. Their number is the count; when there
+// are few, they also spare the window a second pass over every record.
+QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
 {
     const qint64 top = transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong();
     const qint64 split = top / 2;
-    qint64 upper = 0;
+    const auto readHalf = [&where, split](FbTransaction &tr, bool upper) {
+        const SqlClause statement = SplitIdsStatement(where, upper);
+        FbStatement st(tr, statement.text);
+        st.bindAll(statement.params + QVariantList{split});
+        st.open();
+        QVector<int> ids;
+        while (st.fetch())
+            ids.append(st.value(0).toInt());
+        return ids;
+    };
+    QVector<int> upperIds;
     QString upperError;
     std::thread other([&] {
         try {
             std::unique_ptr<FbAttachment> db = second();
             FbTransaction tr(*db, FbTransaction::Mode::ReadOnly);
-            const SqlClause statement = SplitCountStatement(where, true);
-            upper = tr.scalar(statement.text, statement.params + QVariantList{split}).toLongLong();
+            upperIds = readHalf(tr, true);
             tr.commit();
         } catch (const KalvorError &e) {
             upperError = e.message();
         }
     });
-    qint64 lower = 0;
+    QVector<int> ids;
     try {
-        const SqlClause statement = SplitCountStatement(where, false);
-        lower = transaction.scalar(statement.text, statement.params + QVariantList{split}).toLongLong();
+        ids = readHalf(transaction, false);
     } catch (...) {
         other.join();
         throw;
@@ -323,7 +332,27 @@ qint64 countInHalves(FbTransaction &transaction, const SqlClause &where, const A
     other.join();
     if (!upperError.isEmpty())
         throw KalvorError(upperError);
-    return lower + upper;
+    ids += upperIds;
+    return ids;
+}
+
+// Few enough IDs to hand to the engine as a list of values.
+constexpr int MaxListedIds = 3000;
+
+// " WHERE (COL.ID IN (?,...) OR COL.ID IN (...)) " for the IDs, in lists the
+// engine accepts.
+SqlClause idListFilter(const QVector<int> &ids)
+{
+    constexpr int PerList = 1000; // the engine takes at most 1500 values in one list
+    QStringList lists;
+    QVariantList params;
+    for (int start = 0; start < ids.size(); start += PerList) {
+        const int n = int(qMin<qsizetype>(PerList, ids.size() - start));
+        lists.append(QStringLiteral("COL.ID IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'));
+        for (int i = 0; i < n; ++i)
+            params.append(ids[start + i]);
+    }
+    return {QStringLiteral(" WHERE (") + lists.join(QStringLiteral(" OR ")) + QStringLiteral(") "), params};
 }
 
 } // namespace
@@ -342,16 +371,28 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
         out.recCount = *request.knownCount;
     else if (linkCount)
         out.recCount = tr.scalar(linkCount->text, linkCount->params).toLongLong();
-    else if (second && !where.isEmpty())
-        out.recCount = countInHalves(tr, where, second);
-    else
-        out.recCount = CountMatchingRecords(tr, where);
+    std::optional<QVector<int>> matching;
+    if (source == CountSource::CountQuery && !linkCount && second && !where.isEmpty()) {
+        matching = matchingIdsInHalves(tr, where, second);
+        out.recCount = matching->size();
+    } else if (source != CountSource::Known && !linkCount) {
+        out.recCount = CountMatchingRecords(tr, where); // the statistics row when nothing filters
+    }
     out.window = FitWindow(request.window, out.recCount, request.pageSize);
-    const SqlClause orderBy = SortsMatchingRecords(out.recCount, out.window)
-                                  ? BuildSortedOrderBy(request.sortFields, request.sortDescendingFields)
-                                  : BuildMainOrderBy(request.sortFields, request.sortDescendingFields);
+    const bool sorts = SortsMatchingRecords(out.recCount, out.window);
+    const SqlClause orderBy = sorts ? BuildSortedOrderBy(request.sortFields, request.sortDescendingFields)
+                                    : BuildMainOrderBy(request.sortFields, request.sortDescendingFields);
     out.recCountView = RecCountInWindow(out.window, out.recCount);
-    const QVector<int> ids = ReadWindowIds(tr, where, orderBy, out.window);
+    QVector<int> ids;
+    if (matching && matching->isEmpty()) {
+        // Nothing matches: no window to read.
+    } else if (matching && sorts && matching->size() <= MaxListedIds) {
+        // The matching records are known: the engine only sorts them, by key,
+        // instead of testing every record a second time.
+        ids = ReadWindowIds(tr, idListFilter(*matching), orderBy, out.window);
+    } else {
+        ids = ReadWindowIds(tr, where, orderBy, out.window);
+    }
     // When the IDs came straight along an index, reading them again inside a
     // join is cheaper than a long IN list; after a sort or a filtered walk,
     // the IN list is cheaper than doing that work twice. Either way the IDs

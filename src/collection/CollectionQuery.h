@@ -104,11 +104,13 @@ bool SortsMatchingRecords(qint64 recCount, PageWindow window);
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request);
 
 // The same with a second attachment to the same file, opened on demand: a
-// count that has to test every record is split into two halves by ID, one
-// counted on a thread of its own, so both processor cores share the work.
+// count that has to test every record reads the matching IDs in two halves
+// by ID, one on a thread of its own, so both processor cores share the work;
+// when few records match, the window is then sorted from their IDs alone.
 using AttachmentFactory = std::function<std::unique_ptr<FbAttachment>()>;
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,
                                       const AttachmentFactory &second);
 
-// The count of a filter split at an ID: records with ID <= split, or above.
-SqlClause SplitCountStatement(const SqlClause &where, bool upperHalf);
+// The IDs a filter matches among the records with ID <= split, or above it
+// (the split is the last parameter).
+SqlClause SplitIdsStatement(const SqlClause &where, bool upperHalf);

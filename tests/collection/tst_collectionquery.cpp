@@ -630,13 +630,25 @@ void TestCollectionQuery::countsAgreeWithRows()
         const CollectionWindow w = ReadCollectionWindow(*m_db, request);
         QCOMPARE(w.recCount, qint64(w.rows.rows.size()));
         QCOMPARE(w.recCountView, int(w.rows.rows.size()));
-        // Counted in two halves on two attachments, as the page loads.
-        const CollectionWindow split = ReadCollectionWindow(*m_db, request, [this] {
-            auto second = std::make_unique<FbAttachment>();
-            second->attach(m_file);
-            return second;
-        });
-        QCOMPARE(split.recCount, w.recCount);
+        // Counted in two halves on two attachments, as the page loads, the
+        // window then sorted from the matching IDs: the same rows in the
+        // same order, ties included.
+        for (const QString &sort : {QStringLiteral("NAME"), QStringLiteral("CURRENCY")}) {
+            request.sortFields = {sort};
+            const CollectionWindow plain = ReadCollectionWindow(*m_db, request);
+            const CollectionWindow split = ReadCollectionWindow(*m_db, request, [this] {
+                auto second = std::make_unique<FbAttachment>();
+                second->attach(m_file);
+                return second;
+            });
+            QCOMPARE(split.recCount, plain.recCount);
+            QVector<QVariant> plainIds, splitIds;
+            for (const auto &row : plain.rows.rows)
+                plainIds.append(row[0]);
+            for (const auto &row : split.rows.rows)
+                splitIds.append(row[0]);
+            QCOMPARE(splitIds, plainIds);
+        }
     }
     // With a further filter the records are counted the ordinary way.
     QVERIFY(!LinkedRecordsCountStatement(S().status({v("1")}).search(QStringLiteral("e"))));
