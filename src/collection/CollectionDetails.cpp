@@ -415,8 +415,3 @@ QUrl OpenableWebLink(const QString &link)
     return {};
 }
 
-QString CustomFieldCaption(const QString &builtIn, const QString &renamed)
-{
-    const QString t = renamed.trimmed();
-    return t.isEmpty() ? builtIn : t;
-}

@@ -213,6 +213,3 @@ QString FormatMoney(double value, const QString &currency = QString());
 // file or a program included, gives an empty URL.
 QUrl OpenableWebLink(const QString &text);
 
-// The caption of a custom field: the renamed caption, trimmed, when it is not
-// blank, else the built-in one.
-QString CustomFieldCaption(const QString &builtIn, const QString &renamed);

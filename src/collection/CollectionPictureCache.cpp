@@ -295,3 +295,17 @@ void CollectionPictureCache::deliver(quint64 generation, bool large, QSize size,
         emit readFailed(error);
     emit picturesReady(ids);
 }
+
+QImage ReadRecordPicture(FbAttachment &attachment, int id, bool front, bool large, QSize bound)
+{
+    try {
+        FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
+        const QString column = PictureFieldName(front, large ? 1 : 0); // from a fixed list
+        const QByteArray bytes =
+            tr.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM BAN_COLLECTION WHERE ID = ?"), {id}).toByteArray();
+        tr.commit();
+        return DecodeScaledPicture(bytes, bound);
+    } catch (const KalvorError &) {
+        return {}; // the place stays blank
+    }
+}

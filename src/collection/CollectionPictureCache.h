@@ -149,3 +149,8 @@ private:
 // Decodes picture bytes to fit inside bound, never enlarging and keeping
 // the aspect ratio; a null image for empty or unreadable bytes.
 QImage DecodeScaledPicture(const QByteArray &bytes, QSize bound);
+
+// One picture of one record, read now on the caller's attachment and decoded
+// to fit inside bound (a printout's pictures); a null image when the record
+// has none or it cannot be read.
+QImage ReadRecordPicture(FbAttachment &attachment, int id, bool front, bool large, QSize bound);

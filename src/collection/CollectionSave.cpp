@@ -1,5 +1,6 @@
 #include "collection/CollectionSave.h"
 
+#include "collection/CollectionDetails.h"
 #include "common/QorFunctions.h"
 #include "db/DerivedColumns.h"
 #include "platform/data/CachedDataSet.h"
@@ -68,9 +69,12 @@ EditedRowChanges PrepareEditedRow(CachedDataSet &list, int row, const QDateTime 
     if (changed("NAME") || changed("FIRST_ISSUED_YEAR") || changed("LAST_ISSUED_YEAR")) {
         const int nameYear = list.fieldIndex(QStringLiteral("NAME_YEAR"));
         if (nameYear >= 0) {
-            const auto text = [&](const char *f) { return list.value(row, QLatin1String(f)).toString(); };
-            const QString shown = text("NAME") + QStringLiteral("  (") + text("FIRST_ISSUED_YEAR") + QStringLiteral(" - ") +
-                                  text("LAST_ISSUED_YEAR") + QStringLiteral(")");
+            const auto year = [&](const char *f) -> std::optional<qint64> {
+                const QVariant v = list.value(row, QLatin1String(f));
+                return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+            };
+            const QString shown = NameYearText(list.value(row, QStringLiteral("NAME")).toString(), year("FIRST_ISSUED_YEAR"),
+                                               year("LAST_ISSUED_YEAR"));
             list.setStoredValue(row, nameYear, shown);
         }
     }

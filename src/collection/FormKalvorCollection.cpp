@@ -17,7 +17,6 @@
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetTableModel.h"
-#include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,21 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// One picture of a record for a printout, scaled to what a page can show.
-QImage ReadRecordPicture(FbAttachment &db, int id, bool front, bool large)
-{
-    try {
-        FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
-        const QString column = PictureFieldName(front, large ? 1 : 0); // from a fixed list
-        const QByteArray bytes =
-            tr.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM BAN_COLLECTION WHERE ID = ?"), {id}).toByteArray();
-        tr.commit();
-        return DecodeScaledPicture(bytes, QSize(800, 800));
-    } catch (const KalvorError &) {
-        return {}; // the place stays blank
-    }
-}
 
 constexpr int PagingDelayMs = 500;
 constexpr int RightPanelWidth = 264;
@@ -745,7 +729,7 @@ void TfrmKalvorCollection::PrintCurrentView()
     input.picture = [db, rows, large](int row, bool front) -> QImage {
         if (row < 0 || row >= rows.size() || !db->isAttached())
             return {};
-        return ReadRecordPicture(*db, rows[row].id, front, large);
+        return ReadRecordPicture(*db, rows[row].id, front, large, QSize(800, 800));
     };
     ::PrintCurrentView(this, input);
 }

@@ -1,5 +1,7 @@
 #include "collection/FormKalvorCollectionDetails.h"
 
+#include "collection/GridViews.h"
+
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
 #include "platform/KalvorError.h"
@@ -516,10 +518,10 @@ void TfrmKalvorCollectionDetailsRight::buildDetailsGrid(QWidget *host)
 
 void TfrmKalvorCollectionDetailsRight::SetCustomFieldName()
 {
-    const TSettings &s = Settings();
-    m_rows.value(QStringLiteral("CUSTOM1")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 1"), s.FRenameCustom1));
-    m_rows.value(QStringLiteral("CUSTOM2")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 2"), s.FRenameCustom2));
-    m_rows.value(QStringLiteral("CUSTOM3")).caption->setText(CustomFieldCaption(QStringLiteral("Custom 3"), s.FRenameCustom3));
+    // The same renamed captions as the grid's columns.
+    const CustomFieldNames names = CustomFieldNamesOf(Settings());
+    for (int n = 1; n <= 3; ++n)
+        m_rows.value(QStringLiteral("CUSTOM%1").arg(n)).caption->setText(CustomFieldCaption(n, names));
 }
 
 QString TfrmKalvorCollectionDetailsRight::detailsValue(const QString &field) const

@@ -2,6 +2,7 @@
 
 #include "collection/CollectionDetails.h"
 #include "collection/FormKalvorCollectionDetails.h"
+#include "collection/GridViews.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -435,8 +436,8 @@ void TestCollectionDetails::displayForms_data()
     QTest::newRow("negative whole") << FormatWholeNumber(-4200) << QStringLiteral("-4,200");
     QTest::newRow("name and years") << NameYearText(QStringLiteral("A"), 1990, 1995) << QStringLiteral("A  (1990 - 1995)");
     QTest::newRow("name without years") << NameYearText(QString(), std::nullopt, std::nullopt) << QStringLiteral("  ( - )");
-    QTest::newRow("renamed custom") << CustomFieldCaption(QStringLiteral("Custom 1"), QStringLiteral("  Grade ")) << QStringLiteral("Grade");
-    QTest::newRow("blank rename") << CustomFieldCaption(QStringLiteral("Custom 2"), QStringLiteral("   ")) << QStringLiteral("Custom 2");
+    QTest::newRow("renamed custom") << CustomFieldCaption(1, CustomFieldNames{QStringLiteral("  Grade "), {}, {}}) << QStringLiteral("Grade");
+    QTest::newRow("blank rename") << CustomFieldCaption(2, CustomFieldNames{{}, QStringLiteral("   "), {}}) << QStringLiteral("Custom 2");
 }
 
 void TestCollectionDetails::displayForms()
