@@ -4,12 +4,16 @@
 // through the same statements run in a bare loop (what our layer costs on
 // top), and as the one-statement form that reads every column with
 // FIRST/SKIP and groups all status links (what the two-stage read saves).
+// Searches use the search index, as the page does once it has read it; the
+// time to read the index is shown first, and one search is also timed
+// without it.
 // Usage: bench_collection_query [FILE] — without a file, 100,000 records are
 // generated (seed 7) in a temporary folder first.
 #include "LargeCollection.h"
 
 #include "collection/CollectionFilter.h"
 #include "collection/CollectionQuery.h"
+#include "collection/CollectionSearchIndex.h"
 #include "common/QorSettings.h"
 #include "platform/KalvorError.h"
 #include "platform/firebird/FbAttachment.h"
@@ -140,6 +144,12 @@ int main(int argc, char *argv[])
             }
         }
 
+        QElapsedTimer indexTimer;
+        indexTimer.start();
+        const std::shared_ptr<const CollectionSearchIndex> index = CollectionSearchIndex::Read(db);
+        std::printf("search index: %d records read in %lld ms, %.1f MiB\n", index->recordCount(),
+                    static_cast<long long>(indexTimer.elapsed()), index->byteSize() / 1048576.0);
+
         struct Case
         {
             const char *name;
@@ -157,10 +167,18 @@ int main(int argc, char *argv[])
         cases.append({"next window", next});
         CollectionLoadRequest search;
         search.filter.searchText = QStringLiteral("Fra");
+        cases.append({"search all fields, no index", search});
+        search.searchIndex = index;
         cases.append({"search all fields", search});
         CollectionLoadRequest rare;
         rare.filter.searchText = QStringLiteral("Yug");
+        rare.searchIndex = index;
         cases.append({"search, few matches", rare});
+        CollectionLoadRequest name;
+        name.filter.searchText = QStringLiteral("b");
+        name.filter.searchField = 1;
+        name.searchIndex = index;
+        cases.append({"search names, many matches", name});
         CollectionLoadRequest viewBy;
         viewBy.filter.viewBy = ViewBy::Country;
         viewBy.filter.viewByTicks = {QuickFilterTick::value(countryKey, countryCount)};

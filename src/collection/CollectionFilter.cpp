@@ -450,6 +450,26 @@ SqlClause StatusCheckCondition(const QList<int> &statusIds)
             params};
 }
 
+const QVector<SearchField> &SearchFields()
+{
+    static const QVector<SearchField> fields{
+        {"COL.NAME", false},         {"COL.COU_NAME", false}, {"COL.SERIES", false},  {"COL.DENOMINATION", false},
+        {"COL.CURRENCY", false},     {"COL.WORLD_PAPER_MONEY_NUMBER", true},         {"COL.CATALOG_NUMBER", true},
+        {"COL.INDEX_CUSTOM", false}, {"COL.CUSTOM1", false},  {"COL.CUSTOM2", false}, {"COL.CUSTOM3", false},
+    };
+    return fields;
+}
+
+bool SearchesAllFields(int field)
+{
+    return field <= 0 || field > SearchFields().size() + 1;
+}
+
+QString AutoIndexText(qint64 id)
+{
+    return QString(QStringLiteral("0000000") + QString::number(id)).right(7);
+}
+
 SqlClause SearchCondition(const QString &text, int field)
 {
     if (text.trimmed().isEmpty())
@@ -458,22 +478,12 @@ SqlClause SearchCondition(const QString &text, int field)
     const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
     const QString like = QStringLiteral(" COLLATE UNICODE_CI LIKE ?");
     const QString autoIndex = QStringLiteral("(RIGHT('0000000' || COL.ID, 7)) LIKE ?");
-    // The positions follow the captions of the field chooser.
-    struct Field
-    {
-        const char *column;
-        bool contains;
-    };
-    static const Field fields[] = {
-        {"COL.NAME", false},         {"COL.COU_NAME", false}, {"COL.SERIES", false},  {"COL.DENOMINATION", false},
-        {"COL.CURRENCY", false},     {"COL.WORLD_PAPER_MONEY_NUMBER", true},         {"COL.CATALOG_NUMBER", true},
-        {"COL.INDEX_CUSTOM", false}, {"COL.CUSTOM1", false},  {"COL.CUSTOM2", false}, {"COL.CUSTOM3", false},
-    };
-    constexpr int fieldCount = int(sizeof fields / sizeof fields[0]);
-    if (field <= 0 || field > fieldCount + 1) {
+    const QVector<SearchField> &fields = SearchFields();
+    const int fieldCount = int(fields.size());
+    if (SearchesAllFields(field)) {
         QStringList terms;
         QVariantList params;
-        for (const Field &f : fields) {
+        for (const SearchField &f : fields) {
             terms.append(QStringLiteral("(") + QLatin1String(f.column) + like + QStringLiteral(")"));
             params.append(f.contains ? contains : startsWith);
         }
@@ -483,7 +493,7 @@ SqlClause SearchCondition(const QString &text, int field)
     }
     if (field == fieldCount + 1)
         return {QStringLiteral(" (") + autoIndex + QStringLiteral(") "), {startsWith}};
-    const Field &f = fields[field - 1];
+    const SearchField &f = fields[field - 1];
     return {QStringLiteral(" (") + QLatin1String(f.column) + like + QStringLiteral(") "), {f.contains ? contains : startsWith}};
 }
 

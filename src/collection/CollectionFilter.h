@@ -142,6 +142,23 @@ SqlClause FilterPanelCondition(const CollectionFilterState &state);
 SqlClause StatusCheckCondition(const QList<int> &statusIds);
 SqlClause SearchCondition(const QString &text, int field);
 
+// The columns the search box looks in, at the positions of the field
+// chooser (position 1 is the first); the last position, the automatic index,
+// is not a column and comes after these. Text columns compare
+// case-insensitively from their start, or anywhere when `contains` is set.
+struct SearchField
+{
+    const char *column;
+    bool contains;
+};
+const QVector<SearchField> &SearchFields();
+// Whether the search covers every field or one: `field` 0 (or any position
+// outside the chooser) searches all.
+bool SearchesAllFields(int field);
+// The automatic index as the search compares it: the last seven digits of
+// the record ID, zero-padded.
+QString AutoIndexText(qint64 id);
+
 // " WHERE " + the non-empty parts joined by " AND ", or empty.
 SqlClause BuildMainFilter(const CollectionFilterState &state);
 

@@ -1,5 +1,7 @@
 #include "collection/CollectionQuery.h"
 
+#include "collection/CollectionSearchIndex.h"
+
 #include "db/KalvorSchema.h"
 #include "platform/KalvorError.h"
 #include "platform/firebird/FbStatement.h"
@@ -291,32 +293,42 @@ SqlClause SplitIdsStatement(const SqlClause &where, bool upperHalf)
     return out;
 }
 
+SqlClause CandidateIdsStatement(const SqlClause &where)
+{
+    SqlClause out = where;
+    out.text = QStringLiteral("SELECT COL.ID FROM BAN_COLLECTION COL ") + where.text +
+               (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("COL.ID IN (") +
+               QStringList(CandidatesPerStatement, QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(")");
+    return out;
+}
+
+std::optional<QVector<int>> SearchCandidates(const CollectionLoadRequest &request)
+{
+    const CollectionSearchIndex *index = request.searchIndex.get();
+    if (!index || request.filter.searchText.trimmed().isEmpty() || !index->isCurrent())
+        return std::nullopt;
+    std::optional<QVector<int>> candidates = index->Candidates(request.filter.searchText, request.filter.searchField);
+    if (candidates && candidates->size() > index->recordCount() / 4)
+        return std::nullopt;
+    return candidates;
+}
+
 namespace {
 
-// The IDs of the records a filter matches, read on two attachments at once,
-// each testing half of the records. Their number is the count; when there
-// are few, they also spare the window a second pass over every record.
-QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
+using HalfReader = std::function<QVector<int>(FbTransaction &, bool upperHalf)>;
+
+// Reads the lower half here and the upper half on a second attachment, on a
+// thread of its own, so both processor cores share the work; the IDs of the
+// lower half come first.
+QVector<int> readInHalves(FbTransaction &transaction, const AttachmentFactory &second, const HalfReader &read)
 {
-    const qint64 top = transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong();
-    const qint64 split = top / 2;
-    const auto readHalf = [&where, split](FbTransaction &tr, bool upper) {
-        const SqlClause statement = SplitIdsStatement(where, upper);
-        FbStatement st(tr, statement.text);
-        st.bindAll(statement.params + QVariantList{split});
-        st.open();
-        QVector<int> ids;
-        while (st.fetch())
-            ids.append(st.value(0).toInt());
-        return ids;
-    };
     QVector<int> upperIds;
     QString upperError;
     std::thread other([&] {
         try {
             std::unique_ptr<FbAttachment> db = second();
             FbTransaction tr(*db, FbTransaction::Mode::ReadOnly);
-            upperIds = readHalf(tr, true);
+            upperIds = read(tr, true);
             tr.commit();
         } catch (const KalvorError &e) {
             upperError = e.message();
@@ -324,7 +336,7 @@ QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &wh
     });
     QVector<int> ids;
     try {
-        ids = readHalf(transaction, false);
+        ids = read(transaction, false);
     } catch (...) {
         other.join();
         throw;
@@ -334,6 +346,45 @@ QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &wh
         throw KalvorError(upperError);
     ids += upperIds;
     return ids;
+}
+
+// The IDs of the records a filter matches, each half of the records tested
+// on an attachment of its own. Their number is the count; when there are
+// few, they also spare the window a second pass over every record.
+QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
+{
+    const qint64 top = transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong();
+    const qint64 split = top / 2;
+    return readInHalves(transaction, second, [&where, split](FbTransaction &tr, bool upper) {
+        const SqlClause statement = SplitIdsStatement(where, upper);
+        FbStatement st(tr, statement.text);
+        st.bindAll(statement.params + QVariantList{split});
+        st.open();
+        QVector<int> ids;
+        while (st.fetch())
+            ids.append(st.value(0).toInt());
+        return ids;
+    });
+}
+
+QVector<int> matchingCandidates(FbTransaction &tr, const SqlClause &where, const int *ids, qsizetype count)
+{
+    QVector<int> out;
+    if (count == 0)
+        return out;
+    const SqlClause statement = CandidateIdsStatement(where);
+    FbStatement st(tr, statement.text);
+    for (qsizetype start = 0; start < count; start += CandidatesPerStatement) {
+        QVariantList params = statement.params;
+        for (qsizetype i = start; i < start + CandidatesPerStatement; ++i)
+            params.append(i < count ? QVariant(ids[i]) : QVariant());
+        st.bindAll(params);
+        st.open();
+        while (st.fetch())
+            out.append(st.value(0).toInt());
+        st.close();
+    }
+    return out;
 }
 
 // Few enough IDs to hand to the engine as a list of values.
@@ -357,6 +408,18 @@ SqlClause idListFilter(const QVector<int> &ids)
 
 } // namespace
 
+QVector<int> MatchingIdsAmong(FbTransaction &transaction, const SqlClause &where, const QVector<int> &candidates,
+                              const AttachmentFactory &second, qsizetype worthSplitting)
+{
+    if (!second || candidates.size() < qMax<qsizetype>(2, worthSplitting))
+        return matchingCandidates(transaction, where, candidates.constData(), candidates.size());
+    const qsizetype lower = candidates.size() / 2;
+    return readInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
+        return upper ? matchingCandidates(tr, where, candidates.constData() + lower, candidates.size() - lower)
+                     : matchingCandidates(tr, where, candidates.constData(), lower);
+    });
+}
+
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,
                                       const AttachmentFactory &second)
 {
@@ -372,8 +435,13 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     else if (linkCount)
         out.recCount = tr.scalar(linkCount->text, linkCount->params).toLongLong();
     std::optional<QVector<int>> matching;
-    if (source == CountSource::CountQuery && !linkCount && second && !where.isEmpty()) {
+    const bool testsRecords = source == CountSource::CountQuery && !linkCount && !where.isEmpty();
+    const std::optional<QVector<int>> candidates = testsRecords ? SearchCandidates(request) : std::nullopt;
+    if (candidates)
+        matching = MatchingIdsAmong(tr, where, *candidates, second);
+    else if (testsRecords && second)
         matching = matchingIdsInHalves(tr, where, second);
+    if (matching) {
         out.recCount = matching->size();
     } else if (source != CountSource::Known && !linkCount) {
         out.recCount = CountMatchingRecords(tr, where); // the statistics row when nothing filters

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CollectionSearchIndex;
 class FbTransaction;
 
 // The rows of the list that one load shows: [from, to) of the matching
@@ -92,6 +93,9 @@ struct CollectionLoadRequest
     // Recount unless set (paging passes the count it has, a view-by tick the
     // summed count when SummedViewByCount gives one).
     std::optional<qint64> knownCount;
+    // The open file's search index, when the page has an up-to-date one: a
+    // search then tests only the records it names.
+    std::shared_ptr<const CollectionSearchIndex> searchIndex;
 };
 
 // Walking the sort column's index finds the window after reading about
@@ -114,3 +118,21 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
 // The IDs a filter matches among the records with ID <= split, or above it
 // (the split is the last parameter).
 SqlClause SplitIdsStatement(const SqlClause &where, bool upperHalf);
+
+// The IDs a filter matches among a few named records: the WHERE, then
+// `CandidatesPerStatement` IDs (absent ones bound as NULL). Short lists,
+// because the engine compares every record it reads with every listed value.
+inline constexpr int CandidatesPerStatement = 16;
+SqlClause CandidateIdsStatement(const SqlClause &where);
+
+// Of the candidates, the IDs the filter really matches. From
+// `worthSplitting` candidates on, each half is tested on an attachment of
+// its own; a second attachment costs more than it saves on fewer.
+inline constexpr qsizetype CandidatesWorthSplitting = 2000;
+QVector<int> MatchingIdsAmong(FbTransaction &transaction, const SqlClause &where, const QVector<int> &candidates,
+                              const AttachmentFactory &second, qsizetype worthSplitting = CandidatesWorthSplitting);
+
+// The records the search index names for the request's search, when there
+// is an up-to-date index and it narrows the search enough to pay: testing a
+// named record costs about twice as much as testing one in a full pass.
+std::optional<QVector<int>> SearchCandidates(const CollectionLoadRequest &request);

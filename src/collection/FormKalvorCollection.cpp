@@ -4,6 +4,7 @@
 #include "collection/CollectionGridEditors.h"
 #include "collection/CollectionGridModel.h"
 #include "collection/CollectionLoader.h"
+#include "collection/CollectionSearchIndex.h"
 #include "collection/CollectionPictureCache.h"
 #include "collection/CollectionPrintView.h"
 #include "collection/CollectionSave.h"
@@ -56,6 +57,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     , m_dataModule(dataModule)
     , tabMain(new CachedDataSet(&dataModule.ADConnection1, QStringLiteral("tabMain"), this))
     , m_loader(new CollectionLoader(this))
+    , m_searchIndex(new CollectionSearchIndexer(this))
 {
     setObjectName(QStringLiteral("PageBackground"));
     setAttribute(Qt::WA_StyledBackground);
@@ -226,6 +228,9 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(btnPrior, &QToolButton::clicked, this, &TfrmKalvorCollection::showPriorWindow);
     connect(m_loader, &CollectionLoader::loaded, this, &TfrmKalvorCollection::onLoaded);
     connect(m_loader, &CollectionLoader::failed, this, &TfrmKalvorCollection::onFailed);
+    // Every connect may be another file, or the same path after a restore.
+    connect(&m_dataModule, &TDMKalvor::connected, m_searchIndex, &CollectionSearchIndexer::reset);
+    connect(m_quickFilters, &TfrmKalvorCollectionFilters::filled, this, &TfrmKalvorCollection::readSearchIndexOnce);
 
     FWindow = PageWindow{0, Settings().FPageSize};
     m_panel->setWindow(FWindow);
@@ -422,6 +427,11 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     request.sortFields = {Settings().FSortName ? QStringLiteral("NAME_SORT") : QStringLiteral("NAME")};
     request.window = FWindow;
     request.pageSize = Settings().FPageSize;
+    request.searchIndex = m_searchIndex->current(m_dataModule.currentFile());
+    // An index out of date after writes is read again when a search wants
+    // it; until then searches ask the file alone.
+    if (!request.searchIndex && !FFilter.searchText.trimmed().isEmpty())
+        m_searchIndex->refresh(m_dataModule.currentFile(), m_dataModule.connectOptions());
     if (!count)
         request.knownCount = knownCount >= 0 ? knownCount : FRecCount;
     FRequestedWindow = FWindow;
@@ -478,6 +488,7 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
         FPagingDue = false;
         tmrPaging->start();
     }
+    readSearchIndexOnce();
 }
 
 qint64 TfrmKalvorCollection::currentRecordId() const
@@ -526,6 +537,16 @@ void TfrmKalvorCollection::foldBottomPanel(bool folded)
         m_bottomOpenHeight = qMax(sizes[1], 120);
     const int bottom = folded ? m_detailsBottom->height() : m_bottomOpenHeight;
     m_vSplitter->setSizes({total - bottom, bottom});
+}
+
+void TfrmKalvorCollection::readSearchIndexOnce()
+{
+    // Read once a file's list is shown and the quick filters, which also
+    // read every record, are done; the processor is free for it then.
+    if (!FLoaded || m_quickFilters->isFilling() || !m_dataModule.isConnected())
+        return;
+    if (!m_searchIndex->hasIndexOf(m_dataModule.currentFile()))
+        m_searchIndex->refresh(m_dataModule.currentFile(), m_dataModule.connectOptions());
 }
 
 void TfrmKalvorCollection::onFailed(const QString &message)

@@ -6,6 +6,7 @@
 
 class CachedDataSet;
 class CollectionLoader;
+class CollectionSearchIndexer;
 class DataSetTableModel;
 class QAction;
 class QLabel;
@@ -48,6 +49,7 @@ public:
     CachedDataSet &mainDataSet() const { return *tabMain; }
     TfrmKalvorCollectionGrid *grid() const { return m_grid; }
     CollectionPictureCache *pictureCache() const { return m_pictures; }
+    CollectionSearchIndexer *searchIndexer() const { return m_searchIndex; }
     QLineEdit *searchBox() const;
     TfrmKalvorCollectionFilterPanel *filterPanel() const { return m_panel; }
     PageWindow window() const { return FWindow; }
@@ -123,10 +125,12 @@ private:
     void showCurrentDetails();
     void onGridDoubleClicked(int row, const QString &field);
     void foldBottomPanel(bool folded);
+    void readSearchIndexOnce();
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;
     CollectionLoader *m_loader;
+    CollectionSearchIndexer *m_searchIndex;
     TfrmKalvorCollectionFilterPanel *m_panel;
     QSplitter *m_hSplitter;
     QSplitter *m_vSplitter;

@@ -1,5 +1,7 @@
 #include "collection/FormKalvorCollectionFilters.h"
 
+#include <QScopeGuard>
+
 #include "collection/CollectionQuickFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -328,6 +330,8 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
     connect(m_filler.get(), &QThread::finished, this, [this, view, generation] {
         m_filler->wait();
         m_filler.reset();
+        // Told last, once the lists show what was read.
+        const auto announce = qScopeGuard([this] { emit filled(); });
         // Lists rebuilt meanwhile (another file, a tick) are newer: keep them.
         if (m_generation != generation)
             return;

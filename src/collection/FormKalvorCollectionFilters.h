@@ -68,6 +68,8 @@ signals:
     // The ticks changed: reload the list. `fromViewByList` is true when the
     // change came from the "View by" list, whose counts can then be summed.
     void filterChanged(bool fromViewByList);
+    // The lists' first fill on a worker has ended.
+    void filled();
 
 public:
     ~TfrmKalvorCollectionFilters() override;

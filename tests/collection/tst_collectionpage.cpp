@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 
 #include "collection/CollectionGridModel.h"
+#include "collection/CollectionSearchIndex.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionGrid.h"
@@ -135,6 +136,8 @@ void TestCollectionPage::editInPlaceIsSaved()
     QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
     page.FormActivate(true);
     QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    // Once the list is shown the page reads its search index.
+    QTRY_VERIFY(page.searchIndexer()->current(file));
     page.grid()->setView(GridView::tvListDetails);
     QTableView *table = page.grid()->tvListDetails();
     CollectionGridModel *model = page.grid()->model();
@@ -160,6 +163,18 @@ void TestCollectionPage::editInPlaceIsSaved()
     tr.rollback();
     QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME_YEAR")).toString(), QStringLiteral("Albatross  (1990 - )"));
     QVERIFY(!page.mainDataSet().hasPendingChanges());
+
+    // The index read before the edit knows the old name only: a search for
+    // the new one must still find the record.
+    QTRY_VERIFY(!page.inProgress());
+    const int before = int(loads.count());
+    page.searchBox()->setText(QStringLiteral("albat"));
+    QTest::keyClick(page.searchBox(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > before; }, 20000));
+    QCOMPARE(page.recordCount(), qint64(1));
+    QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Albatross"));
+    // Meanwhile the index is read again, and the next search uses it.
+    QTRY_VERIFY(page.searchIndexer()->current(file));
 
     // The main window's advanced-search request opens the filter panel.
     QVERIFY(!page.filterPanel()->isExpanded());

@@ -6,11 +6,23 @@
 
 #include <ibase.h>
 
+#include <atomic>
+
 using namespace Firebird;
 using fbinternal::call;
 
+namespace {
+std::atomic<quint64> g_committedWrites{0};
+}
+
+quint64 FbTransaction::committedWrites()
+{
+    return g_committedWrites.load();
+}
+
 FbTransaction::FbTransaction(FbAttachment &attachment, Mode mode)
     : m_attachment(attachment)
+    , m_mode(mode)
 {
     if (!attachment.isAttached())
         throw FbError(QStringLiteral("Not connected to a database."));
@@ -42,7 +54,18 @@ void FbTransaction::commit()
 {
     if (!m_transaction)
         throw FbError(QStringLiteral("The transaction is not active."));
-    call([&](ThrowStatusWrapper *st) { m_transaction->commit(st); });
+    if (m_mode == Mode::ReadWrite) {
+        // Counted whether or not the engine reports success: a commit that
+        // failed half way may still have written, and counting too often
+        // only costs a reader a fresh look.
+        struct CountOnExit
+        {
+            ~CountOnExit() { ++g_committedWrites; }
+        } count;
+        call([&](ThrowStatusWrapper *st) { m_transaction->commit(st); });
+    } else {
+        call([&](ThrowStatusWrapper *st) { m_transaction->commit(st); });
+    }
     m_transaction = nullptr;
 }
 

@@ -20,6 +20,12 @@ public:
 
     void commit();
     void rollback();
+    bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+
+    // How many read-write transactions this process has committed, on any
+    // attachment. What was read from a file stays true for as long as this
+    // number does not move: everything written here counts.
+    static quint64 committedWrites();
     bool isActive() const { return m_transaction != nullptr; }
 
     FbAttachment &attachment() const { return m_attachment; }
@@ -31,5 +37,6 @@ public:
 
 private:
     FbAttachment &m_attachment;
+    Mode m_mode;
     Firebird::ITransaction *m_transaction = nullptr;
 };
