@@ -1,6 +1,8 @@
-// Time from starting the program to its main window shown, and to the first
-// window of the Collection page listed, with a collection of 100,000 records
-// open; and the peak memory of the program. Runs the real program (offscreen).
+// Time from starting the program to its main window shown, to the first
+// window of the Collection page listed, and to the page's reads in the
+// background done (the quick filters, then the search index), with a
+// collection of 100,000 records open; and the peak memory of the program,
+// which the last of these includes. Runs the real program (offscreen).
 // Usage: bench_startup [records | FILE.fdb] (default 100000 plain records;
 // a file made by kalvor-generate gives the realistic case). Needs the shipped
 // files (KALVOR_RESOURCE_DIR).
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 int main(int argc, char *argv[])
@@ -59,7 +62,7 @@ int main(int argc, char *argv[])
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.remove(QStringLiteral("FIREBIRD_TMP"));
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../kalvor");
-    for (const char *flag : {"--quit-when-shown", "--quit-when-listed"}) {
+    for (const char *flag : {"--quit-when-shown", "--quit-when-listed", "--quit-when-indexed"}) {
         for (int run = 1; run <= 3; ++run) {
             QProcess kalvor;
             kalvor.setProcessEnvironment(env);
@@ -73,8 +76,8 @@ int main(int argc, char *argv[])
             // The program reports the moment itself; the process's whole
             // life also includes waiting at exit for background reads.
             const QByteArray said = kalvor.readAllStandardOutput().trimmed();
-            std::printf("run %d: %s (whole process %.3f s; goal: under 1.5 s)\n", run, said.constData(),
-                        timer.nsecsElapsed() / 1e9);
+            std::printf("run %d: %s (whole process %.3f s%s)\n", run, said.constData(), timer.nsecsElapsed() / 1e9,
+                        std::strcmp(flag, "--quit-when-listed") == 0 ? "; goal: listed under 1.5 s" : "");
         }
     }
     // The largest child waited for: the program's own peak resident memory.

@@ -3,6 +3,7 @@
 #include "app/KalvorLook.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetDatabaseUi.h"
+#include "collection/CollectionSearchIndex.h"
 #include "collection/FormKalvorCollection.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -67,9 +68,12 @@ static int runKalvor(int argc, char *argv[])
 
     QStringList files = QApplication::arguments().mid(1);
     // For the start-up benchmark: end as soon as the window has been shown,
-    // or once the Collection page has listed its first window.
+    // once the Collection page has listed its first window, or once the
+    // page's reads in the background (the quick filters, then the search
+    // index) are done.
     const bool quitWhenShown = files.removeAll(QStringLiteral("--quit-when-shown")) > 0;
     const bool quitWhenListed = files.removeAll(QStringLiteral("--quit-when-listed")) > 0;
+    const bool quitWhenIndexed = files.removeAll(QStringLiteral("--quit-when-indexed")) > 0;
 
     // One copy per user: a second start hands its file to the first and ends.
     SingleInstance instance;
@@ -119,19 +123,23 @@ static int runKalvor(int argc, char *argv[])
     });
     closeOnTerminate(mainWindow);
     mainWindow.show();
-    if (quitWhenListed) {
+    if (quitWhenListed || quitWhenIndexed) {
         auto *collection = qobject_cast<TfrmKalvorCollection *>(mainWindow.page(TfrmKalvorMain::ModuleCollection));
         if (!collection)
             return 1;
-        QObject::connect(collection, &TfrmKalvorCollection::loadFinished, &app, [&](bool ok) {
+        const auto quit = [&](const char *what, bool ok) {
             // Printed now: ending the program afterwards waits for work
             // still running in the background.
-            std::printf("listed after %lld ms\n", sinceStart.elapsed());
+            std::printf("%s after %lld ms\n", what, sinceStart.elapsed());
             std::fflush(stdout);
             mainWindow.FForceClose = true;
             mainWindow.close();
             QApplication::exit(ok ? 0 : 1);
-        });
+        };
+        if (quitWhenListed)
+            QObject::connect(collection, &TfrmKalvorCollection::loadFinished, &app, [quit](bool ok) { quit("listed", ok); });
+        else
+            QObject::connect(collection->searchIndexer(), &CollectionSearchIndexer::ready, &app, [quit] { quit("search index read", true); });
     }
     if (quitWhenShown) {
         QTimer::singleShot(0, &app, [&] {
