@@ -5,6 +5,7 @@
 #include "app/WidgetDatabaseUi.h"
 #include "collection/CollectionSearchIndex.h"
 #include "collection/FormKalvorCollection.h"
+#include "common/QorFunctions.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
@@ -83,6 +84,7 @@ static int runKalvor(int argc, char *argv[])
     if (!instance.claim(absoluteFiles))
         return 0;
 
+    Settings().FIsDebugged = IsDebuggerAttached();
     Settings().load();
     ApplyKalvorLook(Settings().FColorScheme);
 

@@ -7,6 +7,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <thread>
@@ -424,6 +425,8 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
                                       const AttachmentFactory &second)
 {
     CollectionWindow out;
+    QElapsedTimer watch;
+    watch.start();
     const SqlClause where = BuildMainFilter(request.filter);
     // One read-only transaction: the count and both stages see the same data.
     FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
@@ -446,6 +449,7 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     } else if (source != CountSource::Known && !linkCount) {
         out.recCount = CountMatchingRecords(tr, where); // the statistics row when nothing filters
     }
+    out.countMilliseconds = watch.restart();
     out.window = FitWindow(request.window, out.recCount, request.pageSize);
     const bool sorts = SortsMatchingRecords(out.recCount, out.window);
     const SqlClause orderBy = sorts ? BuildSortedOrderBy(request.sortFields, request.sortDescendingFields)
@@ -470,5 +474,6 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     else
         out.rows = ReadRowsForIds(tr, ids);
     tr.commit();
+    out.rowsMilliseconds = watch.elapsed();
     return out;
 }

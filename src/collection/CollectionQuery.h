@@ -81,6 +81,9 @@ struct CollectionWindow
     int recCountView = 0;
     PageWindow window;
     DataRows rows;
+    // How long finding the count and reading the window's rows took.
+    qint64 countMilliseconds = 0;
+    qint64 rowsMilliseconds = 0;
 };
 
 struct CollectionLoadRequest

@@ -15,18 +15,22 @@
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
+#include "db/KalvorDataBaseManagment.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetTableModel.h"
+#include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QScopeGuard>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -140,6 +144,13 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     layout->addWidget(m_hSplitter, 1);
 
     m_detailsRight = new TfrmKalvorCollectionDetailsRight(panRightDetail);
+    connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::debugPositionRequested, this, &TfrmKalvorCollection::DebugWindowPosition);
+    connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::debugExportRequested, this, [this] {
+        DatabaseUi *ui = m_dataModule.ui();
+        const QString folder = ui ? ui->chooseFolder(Settings().FUserExportsPath) : QString();
+        if (!folder.isEmpty())
+            ExportSampleData(folder);
+    });
     panRightDetail->layout()->addWidget(m_detailsRight);
     m_detailsBottom = new TfrmKalvorCollectionDetailsBottom(panBottomDetail);
     panBottomDetail->layout()->addWidget(m_detailsBottom);
@@ -231,6 +242,8 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     // Every connect may be another file, or the same path after a restore.
     connect(&m_dataModule, &TDMKalvor::connected, m_searchIndex, &CollectionSearchIndexer::reset);
     connect(m_quickFilters, &TfrmKalvorCollectionFilters::filled, this, &TfrmKalvorCollection::readSearchIndexOnce);
+    if (Settings().FIsDebugged)
+        m_quickFilters->setDebugLog([this](const QString &line) { debugLine(line); });
 
     FWindow = PageWindow{0, Settings().FPageSize};
     m_panel->setWindow(FWindow);
@@ -376,6 +389,13 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
     FActivated = true;
     // A moment later, so the window is painted before the work starts.
     QTimer::singleShot(10, this, [this, first] {
+        if (Settings().FIsDebugged) {
+            auto watch = std::make_shared<QElapsedTimer>();
+            watch->start();
+            connect(this, &TfrmKalvorCollection::loadFinished, this, [this, watch] {
+                debugLine(QStringLiteral("tmrFormShowTimer: %1").arg(watch->elapsed()));
+            }, Qt::SingleShotConnection);
+        }
         if (FLoaded && FDatabaseName != m_dataModule.currentFile())
             ClearMainFilter(); // the quick-filter ticks stay and tick again where they still exist
         m_panel->SetStatusFilter();
@@ -437,12 +457,16 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     FRequestedWindow = FWindow;
     FFirstRowAfterLoad = true;
     FInProgress = true;
+    debugLine(QString());
+    FLoadWatch.start();
     setCursor(Qt::BusyCursor);
     m_loader->load(m_dataModule.currentFile(), m_dataModule.connectOptions(), request);
 }
 
 void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
 {
+    debugLine(QStringLiteral("Record Count: %1").arg(result.countMilliseconds));
+    debugLine(QStringLiteral("Main DataSet: %1").arg(result.rowsMilliseconds));
     unsetCursor();
     FInProgress = false;
     FLoaded = true;
@@ -483,6 +507,7 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
         FFocusGridAfterLoad = false;
         m_grid->activeViewWidget()->setFocus();
     }
+    debugLine(QStringLiteral("SetDataSetMain: %1").arg(FLoadWatch.elapsed()));
     emit loadFinished(true);
     if (FPagingDue) {
         FPagingDue = false;
@@ -537,6 +562,49 @@ void TfrmKalvorCollection::foldBottomPanel(bool folded)
         m_bottomOpenHeight = qMax(sizes[1], 120);
     const int bottom = folded ? m_detailsBottom->height() : m_bottomOpenHeight;
     m_vSplitter->setSizes({total - bottom, bottom});
+}
+
+void TfrmKalvorCollection::debugLine(const QString &line)
+{
+    if (Settings().FIsDebugged)
+        m_detailsRight->appendDebugLine(line);
+}
+
+void TfrmKalvorCollection::DebugWindowPosition()
+{
+    const QWidget *main = QWidget::window();
+    debugLine(QString());
+    debugLine(main->isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+    const QRect frame = main->frameGeometry();
+    debugLine(QStringLiteral("Width: %1").arg(frame.width()));
+    debugLine(QStringLiteral("Height: %1").arg(frame.height()));
+    debugLine(QStringLiteral("Client Width: %1").arg(main->width()));
+    debugLine(QStringLiteral("Client Height: %1").arg(main->height()));
+    debugLine(QStringLiteral("Left: %1").arg(frame.left()));
+    debugLine(QStringLiteral("Top: %1").arg(frame.top()));
+    const QScreen *screen = main->screen();
+    debugLine(QStringLiteral("Screen Width: %1").arg(screen ? screen->geometry().width() : 0));
+    debugLine(QStringLiteral("Screen Height: %1").arg(screen ? screen->geometry().height() : 0));
+}
+
+bool TfrmKalvorCollection::ExportSampleData(const QString &folder)
+{
+    const QString fileName = QStringLiteral("SampleData.dat");
+    try {
+        QVector<int> ids;
+        const int idColumn = tabMain->fieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < tabMain->rowCount(); ++row)
+            ids.append(tabMain->value(row, idColumn).toInt());
+        FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
+        const QVector<SampleNote> notes = ReadSampleNotes(tr, ids);
+        tr.commit();
+        WriteSampleDataFile(QDir(folder).filePath(fileName), notes);
+        return true;
+    } catch (const KalvorError &) {
+        if (DatabaseUi *ui = m_dataModule.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Error, QStringLiteral("Could not create file") + QStringLiteral(": ") + fileName);
+        return false;
+    }
 }
 
 void TfrmKalvorCollection::readSearchIndexOnce()

@@ -4,6 +4,8 @@
 #include "collection/CollectionQuery.h"
 #include "collection/GridLayouts.h"
 
+#include <QElapsedTimer>
+
 class CachedDataSet;
 class CollectionLoader;
 class CollectionSearchIndexer;
@@ -106,6 +108,13 @@ public:
     QWidget *bottomDetailPanel() const { return panBottomDetail; }
     TfrmKalvorCollectionDetailsRight *detailsRight() const { return m_detailsRight; }
     TfrmKalvorCollectionDetailsBottom *detailsBottom() const { return m_detailsBottom; }
+    // The debug tab's "Export": the records of the current window written to
+    // "SampleData.dat" in the folder; false (after telling the user) when
+    // the file could not be written.
+    bool ExportSampleData(const QString &folder);
+    // The debug tab's "Pos. Res.": the main window's and the screen's sizes.
+    void DebugWindowPosition();
+
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;
     // Makes the record current when it is in the window; false otherwise.
@@ -126,6 +135,8 @@ private:
     void onGridDoubleClicked(int row, const QString &field);
     void foldBottomPanel(bool folded);
     void readSearchIndexOnce();
+    // A line in the debug tab, when there is one.
+    void debugLine(const QString &line);
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;
@@ -171,4 +182,5 @@ private:
     QObject *m_editDelegate = nullptr;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
+    QElapsedTimer FLoadWatch;
 };

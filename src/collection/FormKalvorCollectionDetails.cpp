@@ -406,6 +406,28 @@ TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *pare
     connect(lvImages, &QListWidget::itemDoubleClicked, this, &TfrmKalvorCollectionDetailsRight::openImage);
     pcRightDetail->addTab(lvImages, QStringLiteral("Images"));
 
+    // "D": timings and window figures for whoever debugs the program.
+    if (Settings().FIsDebugged) {
+        auto *debugPage = new QWidget(pcRightDetail);
+        auto *dl = new QVBoxLayout(debugPage);
+        dl->setContentsMargins(4, 4, 4, 4);
+        memDebug = new QPlainTextEdit(debugPage);
+        memDebug->setObjectName(QStringLiteral("memDebug"));
+        memDebug->setReadOnly(true);
+        memDebug->setLineWrapMode(QPlainTextEdit::NoWrap);
+        dl->addWidget(memDebug, 1);
+        auto *buttons = new QHBoxLayout;
+        auto *position = new QPushButton(QStringLiteral("Pos. Res."), debugPage);
+        auto *exportButton = new QPushButton(QStringLiteral("Export"), debugPage);
+        connect(position, &QPushButton::clicked, this, &TfrmKalvorCollectionDetailsRight::debugPositionRequested);
+        connect(exportButton, &QPushButton::clicked, this, &TfrmKalvorCollectionDetailsRight::debugExportRequested);
+        buttons->addWidget(position);
+        buttons->addWidget(exportButton);
+        buttons->addStretch(1);
+        dl->addLayout(buttons);
+        pcRightDetail->addTab(debugPage, QStringLiteral("D"));
+    }
+
     connect(pcRightDetail, &QTabWidget::currentChanged, this, [this](int tab) { loadTab(tab); });
     // The three tab captions must fit the fixed width side by side; a
     // slightly smaller face does it where the style's padding is generous.
@@ -580,6 +602,12 @@ void TfrmKalvorCollectionDetailsRight::clear()
     showRecordFields();
     showKeywordsAndStatuses();
     showImages();
+}
+
+void TfrmKalvorCollectionDetailsRight::appendDebugLine(const QString &line)
+{
+    if (memDebug)
+        memDebug->appendPlainText(line);
 }
 
 int TfrmKalvorCollectionDetailsRight::partsOfTab(int tab) const

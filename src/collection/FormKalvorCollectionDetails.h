@@ -32,7 +32,7 @@ class TfrmKalvorCollectionDetailsRight : public QWidget
     Q_OBJECT
 public:
     static constexpr int PanelWidth = 264;
-    enum Tab { TabDetails, TabKeywordsStatus, TabImages };
+    enum Tab { TabDetails, TabKeywordsStatus, TabImages, TabDebug };
 
     explicit TfrmKalvorCollectionDetailsRight(QWidget *parent = nullptr);
     ~TfrmKalvorCollectionDetailsRight() override;
@@ -54,6 +54,10 @@ public:
     QLabel *keywordsLabel() const { return labAssignedKeywords; }
     QTreeWidget *statusTree() const { return tvStatus; }
     QListWidget *imagesView() const { return lvImages; }
+    // The debug tab "D" and its log, there only while a debugger is
+    // attached (null otherwise).
+    QPlainTextEdit *debugLog() const { return memDebug; }
+    void appendDebugLine(const QString &line);
     // The text a row of the details grid shows, by its field name.
     QString detailsValue(const QString &field) const;
     QString detailsCaption(const QString &field) const;
@@ -62,6 +66,9 @@ signals:
     // A click on one of the two pictures, for the two-sided picture viewer.
     void picturesClicked(qint64 id);
     void readFailed(const QString &message);
+    // The debug tab's buttons: "Pos. Res." and "Export".
+    void debugPositionRequested();
+    void debugExportRequested();
 
 private:
     struct Row
@@ -96,6 +103,7 @@ private:
     QLabel *labAssignedKeywords = nullptr;
     QTreeWidget *tvStatus = nullptr;
     QListWidget *lvImages = nullptr;
+    QPlainTextEdit *memDebug = nullptr;
 };
 
 // The bottom details panel: records of the same series, and the quantities,

@@ -1,5 +1,6 @@
 #include "collection/FormKalvorCollectionFilters.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include "collection/CollectionQuickFilters.h"
@@ -367,6 +368,8 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
     const QList<QuickFilterTick> ticks = statusTicks();
     m_readFailed = false;
     m_readViewBy.clear();
+    QElapsedTimer watch;
+    watch.start();
     m_viewByReader.reset(QThread::create([this, file, options, view, ticks] {
         try {
             FbAttachment attachment;
@@ -379,7 +382,7 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
         }
     }));
     connect(m_viewByReader.get(), &QThread::finished, this,
-            [this, view, request, keepChecks, then = std::move(then), file] {
+            [this, view, request, keepChecks, then = std::move(then), file, watch] {
                 m_viewByReader->wait();
                 m_viewByReader.reset();
                 const bool current = request == m_refillRequest && viewBy() == view && m_dataModule.currentFile() == file;
@@ -389,6 +392,7 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
                     else if (view == ViewBy::Country)
                         storeCountryCount(int(m_readViewBy.size()));
                     const bool found = fillViewBy(m_readViewBy, view, keepChecks);
+                    logViewByTime(watch.elapsed());
                     if (then)
                         then(found);
                 } else if (!m_pendingRefill) {
@@ -464,8 +468,18 @@ bool TfrmKalvorCollectionFilters::fillStatusTree(const StatusTreeRows &data, boo
 
 bool TfrmKalvorCollectionFilters::SetDataSetFilteredBy(bool keepChecks)
 {
+    QElapsedTimer watch;
+    watch.start();
     const ViewBy view = viewBy();
-    return fillViewBy(readViewBy(view), view, keepChecks);
+    const bool found = fillViewBy(readViewBy(view), view, keepChecks);
+    logViewByTime(watch.elapsed());
+    return found;
+}
+
+void TfrmKalvorCollectionFilters::logViewByTime(qint64 milliseconds) const
+{
+    if (m_debugLog)
+        m_debugLog(QStringLiteral("SetDataSetFilteredBy: %1").arg(milliseconds));
 }
 
 bool TfrmKalvorCollectionFilters::fillViewBy(const QVector<ViewByRow> &rows, ViewBy view, bool keepChecks)

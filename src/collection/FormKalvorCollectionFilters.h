@@ -45,6 +45,9 @@ public:
     // so the window stays responsive on a large file; nothing is ticked yet.
     void FillInBackground(const QString &databaseFile, const FbConnectOptions &options);
     bool isFilling() const { return m_filler != nullptr; }
+    // Where the "SetDataSetFilteredBy" timing goes while a debugger is
+    // attached.
+    void setDebugLog(std::function<void(const QString &)> log) { m_debugLog = std::move(log); }
     // Back to the all rows of both lists.
     void ResetQuickFilter();
 
@@ -96,6 +99,8 @@ private:
     bool m_viewByReloadDue = false;
     bool m_updating = false;
     std::unique_ptr<QThread> m_filler;
+    std::function<void(const QString &)> m_debugLog;
+    void logViewByTime(qint64 milliseconds) const;
     std::unique_ptr<QThread> m_viewByReader;
     struct ViewByRefill
     {

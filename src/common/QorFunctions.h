@@ -115,3 +115,6 @@ bool IsLightColor(QRgb color);
 bool IsLightSkin(const QString &skinName);
 
 QString GetDocumentsFolder();
+
+// Whether a debugger is attached to this process (it then shows its timings).
+bool IsDebuggerAttached();

@@ -408,3 +408,57 @@ bool CreateDatabase(TDMKalvor &dm, const QString &givenPath, bool sampleData, Da
     KnownDatabases(Settings().FIniDatabaseUserSettings).AddDatabaseToList(target, false);
     return true;
 }
+
+QVector<SampleNote> ReadSampleNotes(FbTransaction &transaction, const QVector<int> &ids)
+{
+    FbStatement record(transaction, QStringLiteral(
+        "SELECT C.\"NAME\", CO.UNIQUE_NUMBER, C.SERIES, C.ISSUED_YEAR, C.DENOMINATION, C.CURRENCY, C.MINTAGE, C.\"SIZE\", "
+        "C.WORLD_PAPER_MONEY_NUMBER, C.FIRST_ISSUED_YEAR, C.FIRST_ISSUED_DATE, C.LAST_ISSUED_YEAR, C.LAST_ISSUED_DATE, "
+        "C.UNIQUE_NUMBER, C.IMAGE_FRONT_SMALL, C.IMAGE_FRONT_LARGE, C.IMAGE_BACK_SMALL, C.IMAGE_BACK_LARGE "
+        "FROM BAN_COLLECTION C LEFT OUTER JOIN BAN_COUNTRY CO ON (CO.ID = C.COU_ID) WHERE C.ID = ?"));
+    FbStatement keywords(transaction, QStringLiteral("SELECT K.UNIQUE_NUMBER FROM BAN_COL_KEY_LINK L INNER JOIN BAN_KEYWORDS K "
+                                                     "ON (K.ID = L.KEY_ID) WHERE L.COL_ID = ? AND K.UNIQUE_NUMBER IS NOT NULL "
+                                                     "ORDER BY K.UNIQUE_NUMBER"));
+    FbStatement statuses(transaction, QStringLiteral("SELECT STA_ID FROM BAN_COL_STA_LINK WHERE COL_ID = ? ORDER BY STA_ID"));
+    const auto text = [&record](int column) {
+        const QVariant v = record.value(column);
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::QDate)
+            return DateToIsoText(v.toDate());
+        return v.toString();
+    };
+    const auto column = [](FbStatement &st, int id) {
+        st.bindAll({id});
+        st.open();
+        QStringList values;
+        while (st.fetch())
+            values.append(st.value(0).toString());
+        st.close();
+        return values;
+    };
+    QVector<SampleNote> notes;
+    for (int id : ids) {
+        record.bindAll({id});
+        record.open();
+        if (!record.fetch()) {
+            record.close();
+            continue;
+        }
+        SampleNote n;
+        QString *const texts[] = {&n.name, &n.countryNumber, &n.series, &n.issuedYear, &n.denomination, &n.currency, &n.mintage,
+                                  &n.size, &n.worldPaperMoneyNumber, &n.firstIssuedYear, &n.firstIssuedDate, &n.lastIssuedYear,
+                                  &n.lastIssuedDate, &n.uniqueNumber};
+        for (int c = 0; c < 14; ++c)
+            *texts[c] = text(c);
+        n.frontSmall = record.value(14).toByteArray();
+        n.frontLarge = record.value(15).toByteArray();
+        n.backSmall = record.value(16).toByteArray();
+        n.backLarge = record.value(17).toByteArray();
+        record.close();
+        n.keywordNumbers = column(keywords, id);
+        n.statusIds = column(statuses, id);
+        notes.append(std::move(n));
+    }
+    return notes;
+}

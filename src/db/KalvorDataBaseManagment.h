@@ -1,11 +1,14 @@
 #pragma once
 
+#include "db/ShippedFiles.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class DatabaseUi;
 class FbAttachment;
+class FbTransaction;
 class TDMKalvor;
 
 // The list of collection files the user knows, kept in "Database.ini": the
@@ -57,6 +60,10 @@ bool CreateDatabase(TDMKalvor &dm, const QString &path, bool sampleData, Databas
 
 // Inserts the sample banknotes of the shipped file; throws on failure.
 void InsertSampleData(FbAttachment &db);
+// The records with these IDs as the sample-data file holds them, in the
+// order of the IDs (a missing ID is skipped): countries and keywords by
+// their catalogue numbers, statuses by ID, and the four pictures.
+QVector<SampleNote> ReadSampleNotes(FbTransaction &transaction, const QVector<int> &ids);
 
 // The folder the file dialogs start in when no file is open.
 QString DefaultDatabaseFolder();

@@ -155,6 +155,28 @@ QVector<SampleNote> ReadSampleDataFile(const QString &path)
     return notes;
 }
 
+void WriteSampleDataFile(const QString &path, const QVector<SampleNote> &notes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw KalvorError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const auto text = [](const QString &value) { return EncodeSixBitText(EscapeNonAscii(value).toLatin1()); };
+    const auto picture = [](const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); };
+    QTextStream out(&file);
+    for (const SampleNote &n : notes) {
+        const QStringList fields{text(n.name), text(n.countryNumber), text(n.series), text(n.issuedYear), text(n.denomination),
+                                 text(n.currency), text(n.mintage), text(n.size), text(n.worldPaperMoneyNumber),
+                                 text(n.firstIssuedYear), text(n.firstIssuedDate), text(n.lastIssuedYear), text(n.lastIssuedDate),
+                                 text(n.uniqueNumber), text(n.keywordNumbers.join(QLatin1Char(','))),
+                                 text(n.statusIds.join(QLatin1Char(','))), picture(n.frontSmall), picture(n.frontLarge),
+                                 picture(n.backSmall), picture(n.backLarge)};
+        out << fields.join(QLatin1Char(';')) << "\n-----\n";
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.flush())
+        throw KalvorError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
 QString ResourceFolder()
 {
     const QString overridden = qEnvironmentVariable("KALVOR_RESOURCE_DIR");

@@ -61,6 +61,11 @@ DatabaseInfoFile ReadDatabaseInfoFile(const QString &path);
 // Records with fewer than 20 fields are skipped, as is text after the last
 // "-----" line.
 QVector<SampleNote> ReadSampleDataFile(const QString &path);
+// Writes records in the same form, one line each and "-----" after every
+// one. Text goes through the reader's cleaning on the way back, so quotes
+// and no-break spaces come back as that cleaning makes them. Throws
+// KalvorError when the file cannot be written.
+void WriteSampleDataFile(const QString &path, const QVector<SampleNote> &notes);
 
 // The folder "Resource" beside the program; KALVOR_RESOURCE_DIR, when set,
 // points elsewhere (tests use the files the build generated).

@@ -3,6 +3,7 @@
 #include "collection/CollectionGridModel.h"
 #include "collection/CollectionSearchIndex.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
@@ -14,6 +15,8 @@
 #include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -28,6 +31,7 @@ class TestCollectionPage : public QObject
 private slots:
     void filtersPagesAndClears();
     void editInPlaceIsSaved();
+    void debugTabTimesAndExports();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -182,6 +186,85 @@ void TestCollectionPage::editInPlaceIsSaved()
     page.FormActivate(false);
     QTRY_VERIFY(page.filterPanel()->isExpanded());
     QVERIFY(!page.bCollectionAdvancedSearch);
+}
+
+void TestCollectionPage::debugTabTimesAndExports()
+{
+    // With a debugger attached the page times its loads in the "D" tab, and
+    // "Export" writes the window's records in the sample-data form, which a
+    // new file then takes in as its sample banknotes.
+    TestFolder folder;
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+    Settings().load();
+    Settings().FIsDebugged = true;
+    const auto notDebugged = qScopeGuard([] { Settings().FIsDebugged = false; });
+    SilentDatabaseUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = folder.dataPath(QStringLiteral("debug.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    {
+        FbAttachment db;
+        db.attach(file);
+        FbTransaction tr(db);
+        const QVariant country = tr.scalar(QStringLiteral("SELECT FIRST 1 ID FROM BAN_COUNTRY WHERE UNIQUE_NUMBER IS NOT NULL ORDER BY ID"));
+        const QVariant keyword = tr.scalar(QStringLiteral("SELECT FIRST 1 ID FROM BAN_KEYWORDS WHERE UNIQUE_NUMBER IS NOT NULL ORDER BY ID"));
+        const QVariant have = tr.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS = 1 AND SYS_INDEX = 1"));
+        FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, FIRST_ISSUED_DATE, IMAGE_FRONT_SMALL) "
+                                              "VALUES (?, ?, ?, ?) RETURNING ID"));
+        insert.bindAll({QString::fromUtf8("Złoty; \"quoted\""), country, QDate(1996, 5, 1), QByteArray("\x89PNG front", 10)});
+        insert.execute();
+        const QVariant id = insert.value(0);
+        tr.execute(QStringLiteral("INSERT INTO BAN_COL_KEY_LINK (COL_ID, KEY_ID) VALUES (?, ?)"), {id, keyword});
+        tr.execute(QStringLiteral("INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) VALUES (?, ?)"), {id, have});
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Plain')"));
+        tr.commit();
+    }
+    QVERIFY(dm.SetConnection(file));
+
+    TfrmKalvorCollection page(dm);
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    QPlainTextEdit *log = page.detailsRight()->debugLog();
+    QVERIFY(log);
+    QCOMPARE(page.detailsRight()->pageControl()->tabText(TfrmKalvorCollectionDetailsRight::TabDebug), QStringLiteral("D"));
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    // The refresh rebuilds the "View by" list, then loads after a blank line.
+    QVERIFY(lines.value(0).startsWith(QLatin1String("SetDataSetFilteredBy: ")));
+    const qsizetype load = lines.indexOf(QString());
+    QVERIFY(load > 0);
+    QVERIFY(lines.value(load + 1).startsWith(QLatin1String("Record Count: ")));
+    QVERIFY(lines.value(load + 2).startsWith(QLatin1String("Main DataSet: ")));
+    QVERIFY(lines.value(load + 3).startsWith(QLatin1String("SetDataSetMain: ")));
+    page.DebugWindowPosition();
+    QVERIFY(log->toPlainText().contains(QLatin1String("\nScreen Height: ")));
+
+    const QString exports = folder.dataPath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(exports));
+    QVERIFY(page.ExportSampleData(exports));
+    QVERIFY(!page.ExportSampleData(folder.dataPath(QStringLiteral("no such folder"))));
+    QCOMPARE(ui.lastMessage, QStringLiteral("Could not create file: SampleData.dat"));
+
+    const QString copy = folder.dataPath(QStringLiteral("copy.fdb"));
+    QVERIFY(CreateDatabase(dm, copy, false, ui));
+    FbAttachment db;
+    db.attach(copy);
+    const QByteArray resources = qgetenv("KALVOR_RESOURCE_DIR");
+    qputenv("KALVOR_RESOURCE_DIR", QFile::encodeName(exports));
+    InsertSampleData(db);
+    qputenv("KALVOR_RESOURCE_DIR", resources);
+    FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+    QCOMPARE(tr.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION")).toInt(), 2);
+    FbStatement st(tr, QStringLiteral(
+        "SELECT C.COU_NAME, C.FIRST_ISSUED_DATE, C.IMAGE_FRONT_SMALL, (SELECT COUNT(*) FROM BAN_COL_KEY_LINK L WHERE L.COL_ID = C.ID), "
+        "(SELECT COUNT(*) FROM BAN_COL_STA_LINK L WHERE L.COL_ID = C.ID) FROM BAN_COLLECTION C WHERE C.NAME STARTING WITH ?"));
+    st.bindAll({QString::fromUtf8("Złoty; \"quoted\"")});
+    st.executeSingleton();
+    QVERIFY(!st.value(0).toString().isEmpty());
+    QCOMPARE(st.value(1).toDate(), QDate(1996, 5, 1));
+    QCOMPARE(st.value(2).toByteArray(), QByteArray("\x89PNG front", 10));
+    QCOMPARE(st.value(3).toInt(), 1);
+    QCOMPARE(st.value(4).toInt(), 1);
 }
 
 QTEST_MAIN(TestCollectionPage)

@@ -55,6 +55,7 @@ private slots:
     void escapedTextTravels();
     void sampleRecords_data();
     void sampleRecords();
+    void writtenSampleDataReadsBack();
     void missingFile_data();
     void missingFile();
     void generatedDatabaseInfo();
@@ -256,6 +257,53 @@ void TestShippedFiles::sampleRecords()
         QCOMPARE(note.backSmall, QByteArray("back small"));
         QCOMPARE(note.backLarge, QByteArray("back large"));
     }
+}
+
+void TestShippedFiles::writtenSampleDataReadsBack()
+{
+    // Text that would break the record apart or the encoding if written
+    // as it stands: the field separator, the record separator, characters
+    // outside Latin-1 and outside the basic plane, and empty fields.
+    SampleNote a;
+    a.name = u8("10 C\u00f3rdobas; \u0417\u043b\u043e\u0442\u044b\u0439 \U0001F4B5");
+    a.countryNumber = QStringLiteral("112");
+    a.series = QStringLiteral("-----");
+    a.issuedYear = QStringLiteral("1996");
+    a.denomination = QStringLiteral("1/2");
+    a.mintage = QStringLiteral("250000");
+    a.firstIssuedDate = QStringLiteral("1996-05-01");
+    a.uniqueNumber = QStringLiteral("4711");
+    a.keywordNumbers = {QStringLiteral("3"), QStringLiteral("7")};
+    a.statusIds = {QStringLiteral("2")};
+    a.frontSmall = QByteArray("\x00\xff;\n-----", 10);
+    a.backLarge = QByteArray(70000, 'x');
+    SampleNote b;
+    b.name = QStringLiteral("Second");
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("SampleData.dat"));
+    WriteSampleDataFile(path, {a, b});
+    const QVector<SampleNote> notes = ReadSampleDataFile(path);
+    QCOMPARE(notes.size(), 2);
+    const SampleNote &r = notes[0];
+    QCOMPARE(r.name, a.name);
+    QCOMPARE(r.countryNumber, a.countryNumber);
+    QCOMPARE(r.series, a.series);
+    QCOMPARE(r.issuedYear, a.issuedYear);
+    QCOMPARE(r.denomination, a.denomination);
+    QVERIFY(r.currency.isEmpty());
+    QCOMPARE(r.mintage, a.mintage);
+    QCOMPARE(r.firstIssuedDate, a.firstIssuedDate);
+    QCOMPARE(r.uniqueNumber, a.uniqueNumber);
+    QCOMPARE(r.keywordNumbers, a.keywordNumbers);
+    QCOMPARE(r.statusIds, a.statusIds);
+    QCOMPARE(r.frontSmall, a.frontSmall);
+    QVERIFY(r.frontLarge.isEmpty());
+    QCOMPARE(r.backLarge, a.backLarge);
+    QCOMPARE(notes[1].name, b.name);
+
+    // A folder that is not there cannot take the file.
+    QVERIFY_THROWS_EXCEPTION(KalvorError, WriteSampleDataFile(folder.filePath(QStringLiteral("no/such/SampleData.dat")), {a}));
 }
 
 void TestShippedFiles::missingFile_data()
