@@ -591,6 +591,28 @@ SqlClause orderBy(const QStringList &sortFields, const QStringList &descendingFi
 
 } // namespace
 
+SortOrder EffectiveSortOrder(const QStringList &storedFields, const QStringList &storedDescending, bool sortByNameSort)
+{
+    const auto effective = [sortByNameSort](const QString &raw) {
+        const QString name = raw.trimmed().toUpper();
+        return sortByNameSort && name == QLatin1String("NAME") ? QStringLiteral("NAME_SORT") : name;
+    };
+    SortOrder out;
+    for (const QString &raw : storedFields) {
+        const QString name = effective(raw);
+        if (IsSortableColumn(name) && !out.fields.contains(name))
+            out.fields.append(name);
+    }
+    if (out.fields.isEmpty())
+        out.fields.append(effective(QStringLiteral("NAME")));
+    for (const QString &raw : storedDescending) {
+        const QString name = effective(raw);
+        if (out.fields.contains(name) && !out.descending.contains(name))
+            out.descending.append(name);
+    }
+    return out;
+}
+
 SqlClause BuildMainOrderBy(const QStringList &sortFields, const QStringList &descendingFields)
 {
     return orderBy(sortFields, descendingFields, false);

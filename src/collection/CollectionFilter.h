@@ -174,6 +174,18 @@ const QStringList &ComputedListColumns();
 // against this before they reach SQL.
 bool IsSortableColumn(const QString &name);
 
+// The list's sort as stored with the page settings, made fit for use: names
+// trimmed and upper-cased, unknown and repeated ones dropped, NAME read as
+// NAME_SORT while the "sort by the sort form of the name" setting is on, and
+// NAME (or NAME_SORT) when nothing is left. Descending names not among the
+// sort names are dropped.
+struct SortOrder
+{
+    QStringList fields;
+    QStringList descending;
+};
+SortOrder EffectiveSortOrder(const QStringList &storedFields, const QStringList &storedDescending, bool sortByNameSort);
+
 // " ORDER BY " + the terms, or empty. Names are trimmed and upper-cased;
 // unknown names are dropped. A name in `descendingFields` sorts descending.
 SqlClause BuildMainOrderBy(const QStringList &sortFields, const QStringList &descendingFields);

@@ -2,6 +2,7 @@
 
 #include "collection/CollectionPictureCache.h"
 #include "platform/data/CachedDataSet.h"
+#include "platform/data/DataSetTableModel.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,7 +54,12 @@ void CollectionGridModel::connectDataSet()
         endResetModel();
     });
     connect(ds, &CachedDataSet::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
-    connect(ds, &CachedDataSet::reordered, this, [this] { emit layoutChanged(); });
+    connect(ds, &CachedDataSet::reordered, this, [this](const QVector<int> &movedTo) {
+        // The current record and the selection move with their rows.
+        const QModelIndexList before = persistentIndexList();
+        changePersistentIndexList(before, IndexesAfterReorder(*this, before, movedTo));
+        emit layoutChanged();
+    });
     connect(ds, &CachedDataSet::valueChanged, this, [this](int row, int field) {
         emit dataChanged(index(row, field), index(row, field));
         // Cells that show another column's value follow it.

@@ -18,6 +18,7 @@
 #include "db/KalvorDataBaseManagment.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
+#include "platform/data/DataSetSort.h"
 #include "platform/data/DataSetTableModel.h"
 #include "platform/firebird/FbTransaction.h"
 
@@ -444,7 +445,9 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     }
     CollectionLoadRequest request;
     request.filter = FFilter;
-    request.sortFields = {Settings().FSortName ? QStringLiteral("NAME_SORT") : QStringLiteral("NAME")};
+    FSortOrder = EffectiveSortOrder(FPageSettings.sortFields, FPageSettings.sortDescFields, Settings().FSortName);
+    request.sortFields = FSortOrder.fields;
+    request.sortDescendingFields = FSortOrder.descending;
     request.window = FWindow;
     request.pageSize = Settings().FPageSize;
     request.searchIndex = m_searchIndex->current(m_dataModule.currentFile());
@@ -492,6 +495,10 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     tabMain->setUpdateTable(QStringLiteral("BAN_COLLECTION"), QStringLiteral("BAN_COLLECTION_ID_GEN"));
     tabMain->setComputedFields(MainComputedColumns());
     tabMain->load(result.rows);
+    // The rows keep the list's order when edited in place: the same sort
+    // on the rows in memory, which leaves the engine's order of equal keys.
+    // (After the load: a sort names only fields the dataset has.)
+    SetDataSetSort(*tabMain, FSortOrder.fields, FSortOrder.descending, false, true);
     m_grid->endLoad();
     updateCaptions();
     m_panel->SetFilterCaptionColor();

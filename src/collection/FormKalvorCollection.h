@@ -183,4 +183,5 @@ private:
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
     QElapsedTimer FLoadWatch;
+    SortOrder FSortOrder; // of the last load
 };

@@ -426,6 +426,8 @@ TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *pare
         buttons->addStretch(1);
         dl->addLayout(buttons);
         pcRightDetail->addTab(debugPage, QStringLiteral("D"));
+        // A fourth tab does not fit the panel's width beside the others.
+        pcRightDetail->setUsesScrollButtons(true);
     }
 
     connect(pcRightDetail, &QTabWidget::currentChanged, this, [this](int tab) { loadTab(tab); });

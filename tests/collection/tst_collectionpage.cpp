@@ -6,6 +6,7 @@
 #include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionGrid.h"
+#include "collection/GridLayouts.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -23,6 +24,39 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
+namespace {
+
+// A collection file of a test's own, created in a private folder and opened
+// on a data module, with the records the test puts in.
+struct PageFile
+{
+    TestFolder folder;
+    SilentDatabaseUi ui;
+    TDMKalvor dm{&ui};
+    QString file;
+
+    bool open(const QString &name, const std::function<void(FbTransaction &)> &fill)
+    {
+        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+        Settings().load();
+        file = folder.dataPath(name);
+        if (!CreateDatabase(dm, file, false, ui))
+            return false;
+        {
+            FbAttachment db;
+            db.attach(file);
+            FbTransaction tr(db);
+            fill(tr);
+            tr.commit();
+        }
+        return dm.SetConnection(file);
+    }
+};
+
+} // namespace
+
 // The page as the user drives it: it lists, pages, searches and clears, with
 // every load running on a worker.
 class TestCollectionPage : public QObject
@@ -32,29 +66,20 @@ private slots:
     void filtersPagesAndClears();
     void editInPlaceIsSaved();
     void debugTabTimesAndExports();
+    void storedSortOrderAndEditsKeepTheirPlace();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
 {
-    TestFolder folder;
-    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-    Settings().load();
-    SilentDatabaseUi ui;
-    TDMKalvor dm(&ui);
-    const QString file = folder.dataPath(QStringLiteral("page.fdb"));
-    QVERIFY(CreateDatabase(dm, file, false, ui));
-    {
-        FbAttachment db;
-        db.attach(file);
-        FbTransaction tr(db);
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("page.fdb"), [](FbTransaction &tr) {
         FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, ISSUED_YEAR) VALUES (?, ?)"));
         for (int i = 0; i < 2500; ++i) {
             insert.bindAll({QStringLiteral("Note %1").arg(i), 1900 + i % 100});
             insert.execute();
         }
-        tr.commit();
-    }
-    QVERIFY(dm.SetConnection(file));
+    }));
+    TDMKalvor &dm = f.dm;
 
     TfrmKalvorCollection page(dm);
     QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
@@ -114,23 +139,14 @@ void TestCollectionPage::editInPlaceIsSaved()
 {
     // A double-click starts grid edit mode; moving to another record writes
     // what was typed, with the columns that follow from it.
-    TestFolder folder;
-    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-    Settings().load();
-    Settings().FMainDataSetDblClickTableEdit = true;
-    SilentDatabaseUi ui;
-    TDMKalvor dm(&ui);
-    const QString file = folder.dataPath(QStringLiteral("edit.fdb"));
-    QVERIFY(CreateDatabase(dm, file, false, ui));
-    {
-        FbAttachment db;
-        db.attach(file);
-        FbTransaction tr(db);
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("edit.fdb"), [](FbTransaction &tr) {
         tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, FIRST_ISSUED_YEAR, DENOMINATION) VALUES ('Alpha', 1990, '5')"));
         tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, FIRST_ISSUED_YEAR, DENOMINATION) VALUES ('Beta', 1991, '10')"));
-        tr.commit();
-    }
-    QVERIFY(dm.SetConnection(file));
+    }));
+    TDMKalvor &dm = f.dm;
+    const QString &file = f.file;
+    Settings().FMainDataSetDblClickTableEdit = true;
 
     TfrmKalvorCollection page(dm);
     page.setListModule(nullptr);
@@ -193,19 +209,8 @@ void TestCollectionPage::debugTabTimesAndExports()
     // With a debugger attached the page times its loads in the "D" tab, and
     // "Export" writes the window's records in the sample-data form, which a
     // new file then takes in as its sample banknotes.
-    TestFolder folder;
-    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-    Settings().load();
-    Settings().FIsDebugged = true;
-    const auto notDebugged = qScopeGuard([] { Settings().FIsDebugged = false; });
-    SilentDatabaseUi ui;
-    TDMKalvor dm(&ui);
-    const QString file = folder.dataPath(QStringLiteral("debug.fdb"));
-    QVERIFY(CreateDatabase(dm, file, false, ui));
-    {
-        FbAttachment db;
-        db.attach(file);
-        FbTransaction tr(db);
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("debug.fdb"), [](FbTransaction &tr) {
         const QVariant country = tr.scalar(QStringLiteral("SELECT FIRST 1 ID FROM BAN_COUNTRY WHERE UNIQUE_NUMBER IS NOT NULL ORDER BY ID"));
         const QVariant keyword = tr.scalar(QStringLiteral("SELECT FIRST 1 ID FROM BAN_KEYWORDS WHERE UNIQUE_NUMBER IS NOT NULL ORDER BY ID"));
         const QVariant have = tr.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS = 1 AND SYS_INDEX = 1"));
@@ -217,9 +222,12 @@ void TestCollectionPage::debugTabTimesAndExports()
         tr.execute(QStringLiteral("INSERT INTO BAN_COL_KEY_LINK (COL_ID, KEY_ID) VALUES (?, ?)"), {id, keyword});
         tr.execute(QStringLiteral("INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) VALUES (?, ?)"), {id, have});
         tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Plain')"));
-        tr.commit();
-    }
-    QVERIFY(dm.SetConnection(file));
+    }));
+    SilentDatabaseUi &ui = f.ui;
+    TDMKalvor &dm = f.dm;
+    TestFolder &folder = f.folder;
+    Settings().FIsDebugged = true;
+    const auto notDebugged = qScopeGuard([] { Settings().FIsDebugged = false; });
 
     TfrmKalvorCollection page(dm);
     QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
@@ -265,6 +273,63 @@ void TestCollectionPage::debugTabTimesAndExports()
     QCOMPARE(st.value(2).toByteArray(), QByteArray("\x89PNG front", 10));
     QCOMPARE(st.value(3).toInt(), 1);
     QCOMPARE(st.value(4).toInt(), 1);
+}
+
+void TestCollectionPage::storedSortOrderAndEditsKeepTheirPlace()
+{
+    // The list follows the sort stored with the page settings; a name
+    // edited in place moves its row to its sorted place, and the current row
+    // goes with it.
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("sorted.fdb"), [](FbTransaction &tr) {
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, ISSUED_YEAR) VALUES ('Alpha', 1990)"));
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, ISSUED_YEAR) VALUES ('Beta', 1992)"));
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, ISSUED_YEAR) VALUES ('Gamma', 1991)"));
+    }));
+    TDMKalvor &dm = f.dm;
+    Settings().FMainDataSetDblClickTableEdit = true;
+    const auto names = [](TfrmKalvorCollection &page) {
+        QStringList out;
+        for (int row = 0; row < page.mainDataSet().rowCount(); ++row)
+            out.append(page.mainDataSet().value(row, QStringLiteral("NAME")).toString());
+        return out;
+    };
+    const auto loaded = [](TfrmKalvorCollection &page) {
+        QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+        page.FormActivate(true);
+        return QTest::qWaitFor([&] { return loads.count() > 0; }, 20000);
+    };
+
+    TCollectionPageSettings stored;
+    stored.sortFields = {QStringLiteral("ISSUED_YEAR"), QStringLiteral("NO_SUCH_COLUMN")};
+    stored.sortDescFields = {QStringLiteral("ISSUED_YEAR")};
+    QVERIFY(stored.save(Settings().FIniGeneralUserSettings));
+    {
+        TfrmKalvorCollection page(dm);
+        QVERIFY(loaded(page));
+        QCOMPARE(names(page), QStringList({QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Alpha")}));
+    }
+
+    stored.sortFields = {QStringLiteral("NAME")};
+    stored.sortDescFields.clear();
+    QVERIFY(stored.save(Settings().FIniGeneralUserSettings));
+    TfrmKalvorCollection page(dm);
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(loaded(page));
+    QCOMPARE(names(page), QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    page.grid()->setView(GridView::tvListDetails);
+    QTableView *table = page.grid()->tvListDetails();
+    CollectionGridModel *model = page.grid()->model();
+    const QModelIndex name = model->index(0, model->columnOf(QStringLiteral("NAME")));
+    table->setCurrentIndex(name);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(name).center());
+    QVERIFY(page.gridEditMode());
+    QVERIFY(model->setData(name, QStringLiteral("Zulu")));
+    QCOMPARE(names(page), QStringList({QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Zulu")}));
+    QCOMPARE(page.grid()->currentRow(), 2);
+    QCOMPARE(table->currentIndex().data().toString(), QStringLiteral("Zulu"));
 }
 
 QTEST_MAIN(TestCollectionPage)

@@ -74,6 +74,8 @@ private slots:
     void whereText();
     void orderBy_data();
     void orderBy();
+    void storedSortOrder_data();
+    void storedSortOrder();
     void indexOrder_data();
     void indexOrder();
     void parseNumber_data();
@@ -334,6 +336,42 @@ void TestCollectionQuery::orderBy()
     QFETCH(QStringList, descending);
     QFETCH(QString, text);
     QCOMPARE(BuildMainOrderBy(fields, descending).text, text);
+}
+
+void TestCollectionQuery::storedSortOrder_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("storedDescending");
+    QTest::addColumn<bool>("sortByNameSort");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("descending");
+    const QStringList name{QStringLiteral("NAME")};
+    QTest::newRow("nothing stored") << QStringList() << QStringList() << false << name << QStringList();
+    QTest::newRow("nothing stored, sort form") << QStringList() << QStringList() << true << QStringList{QStringLiteral("NAME_SORT")}
+                                               << QStringList();
+    QTest::newRow("as stored") << QStringList{QStringLiteral(" cou_name"), QStringLiteral("ISSUED_YEAR")}
+                               << QStringList{QStringLiteral("issued_year")} << false
+                               << QStringList{QStringLiteral("COU_NAME"), QStringLiteral("ISSUED_YEAR")}
+                               << QStringList{QStringLiteral("ISSUED_YEAR")};
+    QTest::newRow("name read as its sort form") << QStringList{QStringLiteral("NAME"), QStringLiteral("SERIES")} << name << true
+                                                << QStringList{QStringLiteral("NAME_SORT"), QStringLiteral("SERIES")}
+                                                << QStringList{QStringLiteral("NAME_SORT")};
+    QTest::newRow("only unknown names") << QStringList{QStringLiteral("NAME; DROP TABLE X"), QStringLiteral("IMAGE_BACK_LARGE")}
+                                        << QStringList{QStringLiteral("NAME; DROP TABLE X")} << false << name << QStringList();
+    QTest::newRow("repeats once, descending only among the fields")
+        << QStringList{QStringLiteral("NAME_YEAR"), QStringLiteral("name_year"), QStringLiteral("ID")}
+        << QStringList{QStringLiteral("CURRENCY"), QStringLiteral("ID")} << false
+        << QStringList{QStringLiteral("NAME_YEAR"), QStringLiteral("ID")} << QStringList{QStringLiteral("ID")};
+}
+
+void TestCollectionQuery::storedSortOrder()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, storedDescending);
+    QFETCH(bool, sortByNameSort);
+    const SortOrder order = EffectiveSortOrder(stored, storedDescending, sortByNameSort);
+    QTEST(order.fields, "fields");
+    QTEST(order.descending, "descending");
 }
 
 void TestCollectionQuery::indexOrder_data()

@@ -418,9 +418,13 @@ void CachedDataSet::resort()
         bool descending;
     };
     std::vector<Key> keys;
-    for (const QString &f : m_sortFields)
-        keys.push_back({fieldIndex(f), m_sortDescending.contains(f, Qt::CaseInsensitive)});
+    for (const QString &f : m_sortFields) {
+        const int field = fieldIndex(f);
+        if (field >= 0) // a name this dataset lacks orders nothing
+            keys.push_back({field, m_sortDescending.contains(f, Qt::CaseInsensitive)});
+    }
     emit aboutToReorder();
+    const std::vector<int> before = m_order;
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const Row &ra = m_rows[size_t(a)];
         const Row &rb = m_rows[size_t(b)];
@@ -431,7 +435,13 @@ void CachedDataSet::resort()
         }
         return false;
     });
-    emit reordered();
+    QVector<int> rowOfStorage(qsizetype(m_rows.size()), -1);
+    for (size_t row = 0; row < m_order.size(); ++row)
+        rowOfStorage[m_order[row]] = int(row);
+    QVector<int> movedTo(qsizetype(before.size()));
+    for (size_t row = 0; row < before.size(); ++row)
+        movedTo[qsizetype(row)] = rowOfStorage[before[row]];
+    emit reordered(movedTo);
 }
 
 bool CachedDataSet::writeChanges(FbTransaction &transaction, QStringList *errors)

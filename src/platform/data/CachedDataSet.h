@@ -108,7 +108,9 @@ signals:
     void aboutToReset();
     void reset();
     void aboutToReorder();
-    void reordered();
+    // The rows were sorted again: the row at position p before is now at
+    // movedTo[p], so views can keep their place on the same records.
+    void reordered(const QVector<int> &movedTo);
     void valueChanged(int row, int field);
     void aboutToInsertRow(int row);
     void rowInserted(int row);

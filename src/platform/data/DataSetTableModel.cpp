@@ -2,6 +2,17 @@
 
 #include "platform/data/CachedDataSet.h"
 
+QModelIndexList IndexesAfterReorder(const QAbstractItemModel &model, const QModelIndexList &before, const QVector<int> &movedTo)
+{
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before) {
+        const int row = i.isValid() && i.row() < movedTo.size() ? movedTo[i.row()] : -1;
+        after.append(row >= 0 ? model.index(row, i.column()) : QModelIndex());
+    }
+    return after;
+}
+
 DataSetTableModel::DataSetTableModel(CachedDataSet *dataset, QObject *parent)
     : QAbstractTableModel(parent)
     , m_dataset(dataset)
@@ -9,9 +20,10 @@ DataSetTableModel::DataSetTableModel(CachedDataSet *dataset, QObject *parent)
     connect(dataset, &CachedDataSet::aboutToReset, this, [this] { beginResetModel(); });
     connect(dataset, &CachedDataSet::reset, this, [this] { endResetModel(); });
     connect(dataset, &CachedDataSet::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
-    connect(dataset, &CachedDataSet::reordered, this, [this] {
-        // Rows move without their identity being known here: the views keep
-        // their place by position, which is what a re-sort means to them.
+    connect(dataset, &CachedDataSet::reordered, this, [this](const QVector<int> &movedTo) {
+        // The current row and the selection stay on their records.
+        const QModelIndexList before = persistentIndexList();
+        changePersistentIndexList(before, IndexesAfterReorder(*this, before, movedTo));
         emit layoutChanged();
     });
     connect(dataset, &CachedDataSet::valueChanged, this, [this](int row, int field) {

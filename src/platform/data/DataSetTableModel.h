@@ -6,6 +6,10 @@
 
 class CachedDataSet;
 
+// The persistent indexes of a model after its dataset sorted its rows again
+// (CachedDataSet::reordered): each on the row its record moved to.
+QModelIndexList IndexesAfterReorder(const QAbstractItemModel &model, const QModelIndexList &before, const QVector<int> &movedTo);
+
 // A Qt table model over a cached dataset, for views: a row per dataset row in
 // the dataset's order, a column per field. Edits go into the dataset's cache.
 class DataSetTableModel : public QAbstractTableModel
