@@ -13,6 +13,7 @@
 
 #include "collection/CollectionFilter.h"
 #include "collection/CollectionQuery.h"
+#include "collection/CollectionQuickFilters.h"
 #include "collection/CollectionSearchIndex.h"
 #include "common/QorSettings.h"
 #include "platform/KalvorError.h"
@@ -191,6 +192,46 @@ int main(int argc, char *argv[])
         CollectionLoadRequest status;
         status.filter.statusTicks = {QuickFilterTick::value(QString::number(haveId))};
         cases.append({"status tick", status});
+
+        // The two quick-filter lists the page fills when it opens, beside the
+        // first window (on a worker of their own, after the list is shown):
+        // ours counts the country list in two halves; "bare" is the plain
+        // grouping statement alone.
+        const double lists = medianMs([&] {
+            FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+            ReadStatusTreeRows(tr);
+            ReadViewByRows(tr, ViewBy::Country, {}, AttachmentsTo(file));
+            tr.commit();
+        });
+        const double listsBare = medianMs([&] {
+            FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+            for (const QString &sql : {QString::fromLatin1(StatusTreeGroupsStatement), QString::fromLatin1(StatusTreeStatusesStatement)}) {
+                FbStatement st(tr, sql);
+                st.open();
+                drain(st);
+            }
+            const SqlClause viewBy = ViewByListStatement(ViewBy::Country, {});
+            FbStatement st(tr, viewBy.text);
+            st.bindAll(viewBy.params);
+            st.open();
+            drain(st);
+        });
+        std::printf("%-30s %12.1f %12.1f\n", "status tree + country list", lists, listsBare);
+        {
+            // The country list after a status tick, as the page rebuilds it
+            // once the list (the "status tick" load below) is shown.
+            const QList<QuickFilterTick> have{QuickFilterTick::value(QString::number(haveId))};
+            const double ticked = medianMs([&] {
+                FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+                ReadViewByRows(tr, ViewBy::Country, have, AttachmentsTo(file));
+            });
+            const double tickedBare = medianMs([&] {
+                FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+                ReadViewByRows(tr, ViewBy::Country, have);
+            });
+            std::printf("%-30s %12.1f %12.1f\n", "country list after status tick", ticked, tickedBare);
+
+        }
 
         std::printf("%-30s %12s %12s %14s %8s %8s\n", "load", "ours ms", "bare ms", "one-stmt ms", "count", "rows");
         for (const Case &c : cases) {

@@ -46,11 +46,7 @@ void CollectionLoader::startNext()
         try {
             FbAttachment attachment;
             attachment.attach(job.file, job.options);
-            m_result = ReadCollectionWindow(attachment, job.request, [&job] {
-                auto second = std::make_unique<FbAttachment>();
-                second->attach(job.file, job.options);
-                return second;
-            });
+            m_result = ReadCollectionWindow(attachment, job.request, AttachmentsTo(job.file, job.options));
             attachment.detach();
         } catch (const KalvorError &e) {
             m_error = e.message();

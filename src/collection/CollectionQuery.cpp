@@ -314,30 +314,22 @@ std::optional<QVector<int>> SearchCandidates(const CollectionLoadRequest &reques
     return candidates;
 }
 
-namespace {
-
-using HalfReader = std::function<QVector<int>(FbTransaction &, bool upperHalf)>;
-
-// Reads the lower half here and the upper half on a second attachment, on a
-// thread of its own, so both processor cores share the work; the IDs of the
-// lower half come first.
-QVector<int> readInHalves(FbTransaction &transaction, const AttachmentFactory &second, const HalfReader &read)
+void RunInHalves(FbTransaction &transaction, const AttachmentFactory &second,
+                 const std::function<void(FbTransaction &, bool upperHalf)> &work)
 {
-    QVector<int> upperIds;
     QString upperError;
     std::thread other([&] {
         try {
             std::unique_ptr<FbAttachment> db = second();
             FbTransaction tr(*db, FbTransaction::Mode::ReadOnly);
-            upperIds = read(tr, true);
+            work(tr, true);
             tr.commit();
         } catch (const KalvorError &e) {
             upperError = e.message();
         }
     });
-    QVector<int> ids;
     try {
-        ids = read(transaction, false);
+        work(transaction, false);
     } catch (...) {
         other.join();
         throw;
@@ -345,27 +337,31 @@ QVector<int> readInHalves(FbTransaction &transaction, const AttachmentFactory &s
     other.join();
     if (!upperError.isEmpty())
         throw KalvorError(upperError);
-    ids += upperIds;
-    return ids;
 }
+
+qint64 HalvesSplitId(FbTransaction &transaction)
+{
+    return transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong() / 2;
+}
+
+namespace {
 
 // The IDs of the records a filter matches, each half of the records tested
 // on an attachment of its own. Their number is the count; when there are
 // few, they also spare the window a second pass over every record.
 QVector<int> matchingIdsInHalves(FbTransaction &transaction, const SqlClause &where, const AttachmentFactory &second)
 {
-    const qint64 top = transaction.scalar(QStringLiteral("SELECT GEN_ID(BAN_COLLECTION_ID_GEN, 0) FROM RDB$DATABASE")).toLongLong();
-    const qint64 split = top / 2;
-    return readInHalves(transaction, second, [&where, split](FbTransaction &tr, bool upper) {
+    const qint64 split = HalvesSplitId(transaction);
+    QVector<int> halves[2];
+    RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
         const SqlClause statement = SplitIdsStatement(where, upper);
         FbStatement st(tr, statement.text);
         st.bindAll(statement.params + QVariantList{split});
         st.open();
-        QVector<int> ids;
         while (st.fetch())
-            ids.append(st.value(0).toInt());
-        return ids;
+            halves[upper].append(st.value(0).toInt());
     });
+    return halves[0] + halves[1];
 }
 
 QVector<int> matchingCandidates(FbTransaction &tr, const SqlClause &where, const int *ids, qsizetype count)
@@ -415,10 +411,12 @@ QVector<int> MatchingIdsAmong(FbTransaction &transaction, const SqlClause &where
     if (!second || candidates.size() < qMax<qsizetype>(2, worthSplitting))
         return matchingCandidates(transaction, where, candidates.constData(), candidates.size());
     const qsizetype lower = candidates.size() / 2;
-    return readInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
-        return upper ? matchingCandidates(tr, where, candidates.constData() + lower, candidates.size() - lower)
-                     : matchingCandidates(tr, where, candidates.constData(), lower);
+    QVector<int> halves[2];
+    RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
+        halves[upper] = upper ? matchingCandidates(tr, where, candidates.constData() + lower, candidates.size() - lower)
+                              : matchingCandidates(tr, where, candidates.constData(), lower);
     });
+    return halves[0] + halves[1];
 }
 
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,

@@ -114,9 +114,16 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
 // count that has to test every record reads the matching IDs in two halves
 // by ID, one on a thread of its own, so both processor cores share the work;
 // when few records match, the window is then sorted from their IDs alone.
-using AttachmentFactory = std::function<std::unique_ptr<FbAttachment>()>;
 CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const CollectionLoadRequest &request,
                                       const AttachmentFactory &second);
+
+// Runs `work` for the lower half of the records here and for the upper half
+// on a second attachment, on a thread of its own, so both processor cores
+// share it; an error of either half is thrown here once both have ended.
+void RunInHalves(FbTransaction &transaction, const AttachmentFactory &second,
+                 const std::function<void(FbTransaction &, bool upperHalf)> &work);
+// The record ID that parts the records into those two halves.
+qint64 HalvesSplitId(FbTransaction &transaction);
 
 // The IDs a filter matches among the records with ID <= split, or above it
 // (the split is the last parameter).

@@ -1,5 +1,12 @@
 #include "collection/CollectionQuickFilters.h"
 
+#include "collection/CollectionQuery.h"
+#include "platform/data/DataSetSort.h"
+
+#include <QHash>
+
+#include <algorithm>
+
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
@@ -108,6 +115,48 @@ QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, con
     QVector<ViewByRow> rows;
     while (st.fetch())
         rows.append({st.value(0).toString(), st.value(2).toString(), st.value(1).toLongLong()});
+    return rows;
+}
+
+QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks,
+                                  const AttachmentFactory &second)
+{
+    if (viewBy != ViewBy::Country || !second)
+        return ReadViewByRows(transaction, viewBy, statusTicks);
+
+    // The counts of each half, by country key ("+ 0": the engine sorts the
+    // half it reads rather than walking the key's index record by record).
+    const SqlClause status = StatusTreeCondition(statusTicks);
+    QString text = QStringLiteral("SELECT COL.COU_ID + 0, COUNT(*) FROM BAN_COLLECTION COL WHERE COL.COU_ID IS NOT NULL");
+    if (!status.isEmpty())
+        text += QStringLiteral(" AND ") + status.text;
+    const qint64 split = HalvesSplitId(transaction);
+    QHash<int, qint64> halves[2];
+    RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
+        FbStatement st(tr, text + (upper ? QStringLiteral(" AND COL.ID > ?") : QStringLiteral(" AND COL.ID <= ?")) +
+                               QStringLiteral(" GROUP BY 1"));
+        st.bindAll(status.params + QVariantList{split});
+        st.open();
+        while (st.fetch())
+            halves[upper].insert(st.value(0).toInt(), st.value(1).toLongLong());
+    });
+    QHash<int, qint64> counts = halves[0];
+    for (auto it = halves[1].cbegin(); it != halves[1].cend(); ++it)
+        counts[it.key()] += it.value();
+
+    QVector<ViewByRow> rows;
+    rows.reserve(counts.size());
+    FbStatement name(transaction, QStringLiteral("SELECT FIRST 1 COL.COU_NAME FROM BAN_COLLECTION COL WHERE COL.COU_ID = ?"));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        name.bindAll({it.key()});
+        name.open();
+        rows.append({QString::number(it.key()), name.fetch() ? name.value(0).toString() : QString(), it.value()});
+        name.close();
+    }
+    std::sort(rows.begin(), rows.end(), [](const ViewByRow &a, const ViewByRow &b) {
+        const int byName = CompareFieldValues(a.name.isNull() ? QVariant() : QVariant(a.name), b.name.isNull() ? QVariant() : QVariant(b.name));
+        return byName != 0 ? byName < 0 : a.id.toInt() < b.id.toInt();
+    });
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collection/CollectionFilter.h"
+#include "platform/firebird/FbAttachment.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,13 @@ struct ViewByRow
 // undefined row, so listing them as a value would show a row that is empty.
 SqlClause ViewByListStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks);
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks);
+// The same with a second attachment at hand. The country list, the one shown
+// when a file opens, is then counted in two halves at once, by country key
+// alone, so each row's count is what its tick shows; the names come from the
+// records and the rows are put in the order of their names. Other views are
+// read as above.
+QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks,
+                                  const AttachmentFactory &second);
 
 // The status tree: groups holding a status in use, and the statuses in use
 // with their counts over the whole collection, in group and position order.
@@ -53,10 +61,12 @@ inline constexpr const char *StatusTreeGroupsStatement =
     "SELECT STAT.ID, STAT.\"NAME\" FROM BAN_STATUS AS STAT WHERE (STAT.IS_GROUP = 1) AND "
     "(STAT.ID IN (SELECT GROUP_ID FROM BAN_STATUS WHERE (IS_GROUP = 0) AND "
     "(ID IN (SELECT STA_ID FROM BAN_COL_STA_LINK GROUP BY STA_ID)) GROUP BY GROUP_ID)) ORDER BY STAT.POS";
+// Each status counts its links through their index; a join grouped over
+// every link would read them all and sort them.
 inline constexpr const char *StatusTreeStatusesStatement =
-    "SELECT STAT.ID, STAT.\"NAME\", STAT.GROUP_ID, COUNT(LNK.ID) AS REC_COUNT FROM BAN_STATUS AS STAT "
-    "LEFT OUTER JOIN BAN_COL_STA_LINK LNK ON (STAT.ID = LNK.STA_ID) WHERE (STAT.IS_GROUP = 0) "
-    "GROUP BY STAT.ID, STAT.\"NAME\", STAT.GROUP_ID, STAT.POS HAVING COUNT(LNK.ID) > 0 ORDER BY STAT.GROUP_ID, STAT.POS";
+    "SELECT ID, \"NAME\", GROUP_ID, REC_COUNT FROM (SELECT STAT.ID, STAT.\"NAME\", STAT.GROUP_ID, STAT.POS, "
+    "(SELECT COUNT(*) FROM BAN_COL_STA_LINK LNK WHERE LNK.STA_ID = STAT.ID) AS REC_COUNT FROM BAN_STATUS AS STAT "
+    "WHERE (STAT.IS_GROUP = 0)) WHERE REC_COUNT > 0 ORDER BY GROUP_ID, POS";
 
 StatusTreeRows ReadStatusTreeRows(FbTransaction &transaction);
 

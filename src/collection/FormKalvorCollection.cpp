@@ -243,6 +243,11 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     // Every connect may be another file, or the same path after a restore.
     connect(&m_dataModule, &TDMKalvor::connected, m_searchIndex, &CollectionSearchIndexer::reset);
     connect(m_quickFilters, &TfrmKalvorCollectionFilters::filled, this, &TfrmKalvorCollection::readSearchIndexOnce);
+    connect(m_quickFilters, &TfrmKalvorCollectionFilters::viewByCountsDue, this, [this] {
+        connect(this, &TfrmKalvorCollection::loadFinished, this, [this] {
+            m_quickFilters->RefillViewByInBackground(true, [this](bool) { SetQuickFilterCaption(); });
+        }, Qt::SingleShotConnection);
+    });
     if (Settings().FIsDebugged)
         m_quickFilters->setDebugLog([this](const QString &line) { debugLine(line); });
 

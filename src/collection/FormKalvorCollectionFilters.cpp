@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "collection/CollectionQuickFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -224,12 +226,25 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
         if (!m_statusReloadDue)
             return;
         m_statusReloadDue = false;
-        // The counts of the view-by list follow the status tree; the list
-        // loads once its ticks are known again.
-        RefillViewByInBackground(true, [this](bool) {
-            emit filterChanged(false);
-            tvStatus->setFocus();
-        });
+        // The counts of the view-by list follow the status tree.
+        const QList<QuickFilterTick> viewBy = viewByTicks();
+        const bool viewByFilters =
+            !viewBy.isEmpty() && std::none_of(viewBy.begin(), viewBy.end(), [](const QuickFilterTick &t) { return t.kind == QuickFilterTick::Kind::All; });
+        if (viewByFilters) {
+            // Ticked values may be gone with the new counts: the list loads
+            // once the ticks are known again.
+            RefillViewByInBackground(true, [this](bool) {
+                emit filterChanged(false);
+                tvStatus->setFocus();
+            });
+            return;
+        }
+        // Nothing of the view-by list filters, so its new counts cannot
+        // change what the list shows: the list loads at once and the counts
+        // follow once it is shown.
+        emit filterChanged(false);
+        emit viewByCountsDue();
+        tvStatus->setFocus();
     });
     connect(tmrViewByList, &QTimer::timeout, this, [this] {
         if (!m_viewByReloadDue)
@@ -320,7 +335,7 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
             {
                 FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
                 m_filledStatus = ReadStatusTreeRows(tr);
-                m_filledViewBy = ReadViewByRows(tr, view, {});
+                m_filledViewBy = ReadViewByRows(tr, view, {}, AttachmentsTo(databaseFile, options));
                 tr.commit();
             }
             attachment.detach();
@@ -375,7 +390,7 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
             FbAttachment attachment;
             attachment.attach(file, options);
             FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
-            m_readViewBy = ReadViewByRows(tr, view, ticks);
+            m_readViewBy = ReadViewByRows(tr, view, ticks, AttachmentsTo(file, options));
             tr.commit();
         } catch (const KalvorError &) {
             m_readFailed = true; // a refused query leaves the list with its own rows only

@@ -73,6 +73,9 @@ signals:
     void filterChanged(bool fromViewByList);
     // The lists' first fill on a worker has ended.
     void filled();
+    // A status tick loaded the list without waiting for the view-by counts;
+    // they are to be read again once the list is shown.
+    void viewByCountsDue();
 
 public:
     ~TfrmKalvorCollectionFilters() override;

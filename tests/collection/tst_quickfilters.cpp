@@ -65,6 +65,7 @@ private slots:
     void viewByRows();
     void viewByCountsFollowStatusTree_data();
     void viewByCountsFollowStatusTree();
+    void countryListInHalvesIsTheSame();
     void everyRowCountMatchesItsFilter_data();
     void everyRowCountMatchesItsFilter();
     void statusTree();
@@ -209,6 +210,25 @@ void TestQuickFilters::viewByCountsFollowStatusTree()
     QCOMPARE(shown(ReadViewByRows(tr, ViewBy::Currency, status)), rows);
 }
 
+void TestQuickFilters::countryListInHalvesIsTheSame()
+{
+    // Counted in two halves that share a country (the split falls between
+    // the records of country A), with and without a status tick.
+    const QList<QList<QuickFilterTick>> statusTicks{
+        {},
+        {QuickFilterTick::value(QString::number(have))},
+        {QuickFilterTick::undefined()},
+        {QuickFilterTick::value(QString::number(wish))},
+    };
+    FbTransaction tr(*m_db, FbTransaction::Mode::ReadOnly);
+    for (const QList<QuickFilterTick> &status : statusTicks) {
+        const QVector<ViewByRow> single = ReadViewByRows(tr, ViewBy::Country, status);
+        const QVector<ViewByRow> halves = ReadViewByRows(tr, ViewBy::Country, status, AttachmentsTo(m_file));
+        QCOMPARE(halves, single);
+    }
+    QVERIFY(!ReadViewByRows(tr, ViewBy::Country, {}, AttachmentsTo(m_file)).isEmpty());
+}
+
 void TestQuickFilters::everyRowCountMatchesItsFilter_data()
 {
     QTest::addColumn<ViewBy>("view");
@@ -337,8 +357,11 @@ void TestQuickFilters::tickingAValueFiltersThePage()
     QCOMPARE(filters->statusTree()->topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
     QVERIFY(waitForLoad());
     QCOMPARE(names(), (QStringList{QStringLiteral("Four"), QStringLiteral("One")}));
-    QCOMPARE(list->count(), 3); // (all), (undefined), Pound
+    // Nothing of the view filtered, so the list came first and the view's
+    // counts follow it.
+    QTRY_COMPARE(list->count(), 3); // (all), (undefined), Pound
     QCOMPARE(list->item(2)->text(), QStringLiteral("Pound  (2)"));
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
 }
 
 QTEST_MAIN(TestQuickFilters)

@@ -124,3 +124,12 @@ bool IsPlainIdentifier(const QString &name)
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     return pattern.match(name).hasMatch();
 }
+
+AttachmentFactory AttachmentsTo(const QString &path, const FbConnectOptions &options)
+{
+    return [path, options] {
+        auto attachment = std::make_unique<FbAttachment>();
+        attachment->attach(path, options);
+        return attachment;
+    };
+}

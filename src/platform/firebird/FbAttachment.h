@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,6 +64,12 @@ private:
     std::unique_ptr<FbTransaction> m_generatorTransaction;
     std::map<QString, std::unique_ptr<FbStatement>> m_generatorStatements;
 };
+
+// Opens another attachment to the same file, for work shared between threads
+// (one attachment per thread).
+using AttachmentFactory = std::function<std::unique_ptr<FbAttachment>()>;
+// A factory that attaches to the file with these options each time it is called.
+AttachmentFactory AttachmentsTo(const QString &path, const FbConnectOptions &options = {});
 
 // True for a name that may stand in SQL as an unquoted identifier. Names of
 // tables, columns and generators come from fixed lists in the code; this is
