@@ -29,11 +29,14 @@ ViewParts textView(const QString &column)
 }
 
 // Years are listed as text (the key the WHERE builder compares) but in the
-// order of the numbers, so 1995 comes before 12345.
+// order of the numbers, so 1995 comes before 12345. Grouped by "+ 0": the
+// engine then sorts the years it reads instead of walking the year's index
+// record by record, which takes twice as long on a large file.
 ViewParts yearView(const QString &column)
 {
-    const QString text = QStringLiteral("CAST(") + column + QStringLiteral(" AS VARCHAR(50))");
-    return {text, QStringLiteral("COUNT(") + column + QLatin1Char(')'), text, QString(), column, column};
+    const QString year = column + QStringLiteral(" + 0");
+    const QString text = QStringLiteral("CAST(") + year + QStringLiteral(" AS VARCHAR(50))");
+    return {text, QStringLiteral("COUNT(") + column + QLatin1Char(')'), text, QString(), year, year};
 }
 
 // Quantity rows: a record with two rows of one value counts once.
