@@ -175,6 +175,23 @@ int main(int argc, char *argv[])
         rare.filter.searchText = QStringLiteral("Yug");
         rare.searchIndex = index;
         cases.append({"search, few matches", rare});
+        // A search whose matches are just few enough for the window to be
+        // sorted from their IDs: the costliest case of that path.
+        CollectionLoadRequest middle;
+        middle.searchIndex = index;
+        {
+            qsizetype best = 0;
+            for (const QString &letters : {QStringLiteral("Ba"), QStringLiteral("Ma"), QStringLiteral("Ca"), QStringLiteral("Sa"),
+                                           QStringLiteral("Co"), QStringLiteral("Ge"), QStringLiteral("Ar"), QStringLiteral("Pe")}) {
+                const qsizetype n = index->Candidates(letters, 0)->size();
+                if (n <= 3000 && n > best) {
+                    best = n;
+                    middle.filter.searchText = letters;
+                }
+            }
+        }
+        if (!middle.filter.searchText.isEmpty())
+            cases.append({"search, up to 3,000 matches", middle});
         CollectionLoadRequest name;
         name.filter.searchText = QStringLiteral("b");
         name.filter.searchField = 1;

@@ -387,20 +387,26 @@ QVector<int> matchingCandidates(FbTransaction &tr, const SqlClause &where, const
 // Few enough IDs to hand to the engine as a list of values.
 constexpr int MaxListedIds = 3000;
 
-// " WHERE (COL.ID IN (?,...) OR COL.ID IN (...)) " for the IDs, in lists the
-// engine accepts.
-SqlClause idListFilter(const QVector<int> &ids)
+// The records of the IDs, joined to the record table after its FROM: a
+// union of short ID lists. The engine compares every record a list finds
+// with every value of that list, so one long list costs the square of its
+// length; lists of 100 keep it small, and the join by key tests each record
+// once.
+SqlClause idListJoin(const QVector<int> &ids)
 {
-    constexpr int PerList = 1000; // the engine takes at most 1500 values in one list
+    constexpr int PerList = 100;
     QStringList lists;
     QVariantList params;
     for (int start = 0; start < ids.size(); start += PerList) {
         const int n = int(qMin<qsizetype>(PerList, ids.size() - start));
-        lists.append(QStringLiteral("COL.ID IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'));
+        lists.append(QStringLiteral("SELECT ID FROM BAN_COLLECTION WHERE ID IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) +
+                     QLatin1Char(')'));
         for (int i = 0; i < n; ++i)
             params.append(ids[start + i]);
     }
-    return {QStringLiteral(" WHERE (") + lists.join(QStringLiteral(" OR ")) + QStringLiteral(") "), params};
+    return {QStringLiteral(" INNER JOIN (") + lists.join(QStringLiteral(" UNION ALL ")) +
+                QStringLiteral(") MATCHING ON (MATCHING.ID = COL.ID) "),
+            params};
 }
 
 } // namespace
@@ -459,7 +465,7 @@ CollectionWindow ReadCollectionWindow(FbAttachment &attachment, const Collection
     } else if (matching && sorts && matching->size() <= MaxListedIds) {
         // The matching records are known: the engine only sorts them, by key,
         // instead of testing every record a second time.
-        ids = ReadWindowIds(tr, idListFilter(*matching), orderBy, out.window);
+        ids = ReadWindowIds(tr, idListJoin(*matching), orderBy, out.window);
     } else {
         ids = ReadWindowIds(tr, where, orderBy, out.window);
     }
