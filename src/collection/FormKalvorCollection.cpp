@@ -602,18 +602,26 @@ void TfrmKalvorCollection::DebugWindowPosition()
 bool TfrmKalvorCollection::ExportSampleData(const QString &folder)
 {
     const QString fileName = QStringLiteral("SampleData.dat");
+    DatabaseUi *ui = m_dataModule.ui();
+    QVector<SampleNote> notes;
     try {
         QVector<int> ids;
         const int idColumn = tabMain->fieldIndex(QStringLiteral("ID"));
         for (int row = 0; row < tabMain->rowCount(); ++row)
             ids.append(tabMain->value(row, idColumn).toInt());
         FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
-        const QVector<SampleNote> notes = ReadSampleNotes(tr, ids);
+        notes = ReadSampleNotes(tr, ids);
         tr.commit();
+    } catch (const KalvorError &e) {
+        if (ui)
+            ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
+        return false;
+    }
+    try {
         WriteSampleDataFile(QDir(folder).filePath(fileName), notes);
         return true;
     } catch (const KalvorError &) {
-        if (DatabaseUi *ui = m_dataModule.ui())
+        if (ui)
             ui->showMessage(DatabaseUi::MessageKind::Error, QStringLiteral("Could not create file") + QStringLiteral(": ") + fileName);
         return false;
     }
