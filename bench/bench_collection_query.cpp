@@ -234,6 +234,18 @@ int main(int argc, char *argv[])
             drain(st);
         });
         std::printf("%-30s %12.1f %12.1f\n", "status tree + country list", lists, listsBare);
+        // Other lists the user may pick: in halves where their keys allow.
+        for (const ViewBy view : {ViewBy::IssuedYear, ViewBy::Keywords, ViewBy::People, ViewBy::Series}) {
+            const double halves = medianMs([&] {
+                FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+                ReadViewByRows(tr, view, {}, AttachmentsTo(file));
+            });
+            const double single = medianMs([&] {
+                FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+                ReadViewByRows(tr, view, {});
+            });
+            std::printf("%-30s %12.1f %12.1f\n", qPrintable(ViewByCaptions().at(int(view)) + QStringLiteral(" list")), halves, single);
+        }
         {
             // The country list after a status tick, as the page rebuilds it
             // once the list (the "status tick" load below) is shown.

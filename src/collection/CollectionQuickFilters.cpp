@@ -97,16 +97,76 @@ ViewParts viewParts(ViewBy viewBy)
 
 } // namespace
 
-SqlClause ViewByListStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks)
+namespace {
+
+// The view's statement; `part`, when given, is one more condition (a half
+// of the records) with its own parameter after the others.
+SqlClause viewByStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks, const QString &part = QString())
 {
     const ViewParts p = viewParts(viewBy);
     const SqlClause status = StatusTreeCondition(statusTicks);
     QString text = QStringLiteral("SELECT ") + p.id + QStringLiteral(" AS ID, ") + p.count + QStringLiteral(" AS REC_COUNT, ") + p.name +
                    QStringLiteral(" AS NAME FROM BAN_COLLECTION COL") + p.joins;
+    QStringList conditions;
     if (!status.isEmpty())
-        text += QStringLiteral(" WHERE ") + status.text;
+        conditions.append(status.text);
+    if (!part.isEmpty())
+        conditions.append(part);
+    if (!conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     text += QStringLiteral(" GROUP BY ") + p.groupBy + QStringLiteral(" HAVING ") + p.count + QStringLiteral(" > 0 ORDER BY ") + p.orderBy;
     return {text, status.params};
+}
+
+QVector<ViewByRow> readRows(FbStatement &st)
+{
+    QVector<ViewByRow> rows;
+    while (st.fetch())
+        rows.append({st.value(0).toString(), st.value(2).toString(), st.value(1).toLongLong()});
+    return rows;
+}
+
+// Views whose rows are keyed by a number (a lookup row's ID or a year), so
+// the counts of two halves add up by key exactly, and each record falls in
+// one half only.
+bool keyedByNumber(ViewBy viewBy)
+{
+    switch (viewBy) {
+    case ViewBy::IssuedYear:
+    case ViewBy::FirstIssuedYear:
+    case ViewBy::LastIssuedYear:
+    case ViewBy::Keywords:
+    case ViewBy::PurchasedFrom:
+    case ViewBy::SoldTo:
+    case ViewBy::People:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isYearView(ViewBy viewBy)
+{
+    return viewBy == ViewBy::IssuedYear || viewBy == ViewBy::FirstIssuedYear || viewBy == ViewBy::LastIssuedYear;
+}
+
+// Rows in the order the list shows them: years by number, the rest by name
+// as the file's collation orders text, equal names by key.
+void sortRows(QVector<ViewByRow> &rows, bool byNumber)
+{
+    std::sort(rows.begin(), rows.end(), [byNumber](const ViewByRow &a, const ViewByRow &b) {
+        if (byNumber)
+            return a.id.toLongLong() < b.id.toLongLong();
+        const int byName = CompareFieldValues(a.name.isNull() ? QVariant() : QVariant(a.name), b.name.isNull() ? QVariant() : QVariant(b.name));
+        return byName != 0 ? byName < 0 : a.id.toLongLong() < b.id.toLongLong();
+    });
+}
+
+} // namespace
+
+SqlClause ViewByListStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks)
+{
+    return viewByStatement(viewBy, statusTicks);
 }
 
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks)
@@ -115,17 +175,39 @@ QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, con
     FbStatement st(transaction, statement.text);
     st.bindAll(statement.params);
     st.open();
-    QVector<ViewByRow> rows;
-    while (st.fetch())
-        rows.append({st.value(0).toString(), st.value(2).toString(), st.value(1).toLongLong()});
-    return rows;
+    return readRows(st);
 }
 
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks,
                                   const AttachmentFactory &second)
 {
-    if (viewBy != ViewBy::Country || !second)
+    if (!second || (viewBy != ViewBy::Country && !keyedByNumber(viewBy)))
         return ReadViewByRows(transaction, viewBy, statusTicks);
+    if (viewBy != ViewBy::Country) {
+        // Each half lists its own rows; a key found in both adds up.
+        const qint64 split = HalvesSplitId(transaction);
+        QVector<ViewByRow> halves[2];
+        RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
+            const SqlClause statement = viewByStatement(viewBy, statusTicks, upper ? QStringLiteral("COL.ID > ?") : QStringLiteral("COL.ID <= ?"));
+            FbStatement st(tr, statement.text);
+            st.bindAll(statement.params + QVariantList{split});
+            st.open();
+            halves[upper] = readRows(st);
+        });
+        QVector<ViewByRow> rows = halves[0];
+        QHash<QString, int> position;
+        for (int i = 0; i < rows.size(); ++i)
+            position.insert(rows[i].id, i);
+        for (const ViewByRow &r : halves[1]) {
+            const auto it = position.constFind(r.id);
+            if (it == position.constEnd())
+                rows.append(r);
+            else
+                rows[it.value()].recCount += r.recCount;
+        }
+        sortRows(rows, isYearView(viewBy));
+        return rows;
+    }
 
     // The counts of each half, by country key ("+ 0": the engine sorts the
     // half it reads rather than walking the key's index record by record).
@@ -156,10 +238,7 @@ QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, con
         rows.append({QString::number(it.key()), name.fetch() ? name.value(0).toString() : QString(), it.value()});
         name.close();
     }
-    std::sort(rows.begin(), rows.end(), [](const ViewByRow &a, const ViewByRow &b) {
-        const int byName = CompareFieldValues(a.name.isNull() ? QVariant() : QVariant(a.name), b.name.isNull() ? QVariant() : QVariant(b.name));
-        return byName != 0 ? byName < 0 : a.id.toInt() < b.id.toInt();
-    });
+    sortRows(rows, false);
     return rows;
 }
 

@@ -27,11 +27,13 @@ struct ViewByRow
 // undefined row, so listing them as a value would show a row that is empty.
 SqlClause ViewByListStatement(ViewBy viewBy, const QList<QuickFilterTick> &statusTicks);
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks);
-// The same with a second attachment at hand. The country list, the one shown
-// when a file opens, is then counted in two halves at once, by country key
-// alone, so each row's count is what its tick shows; the names come from the
-// records and the rows are put in the order of their names. Other views are
-// read as above.
+// The same with a second attachment at hand: views keyed by a number are
+// then counted in two halves of the records at once and added up by key,
+// years put in number order and the rest in the order of their names. The
+// country list, the one shown when a file opens, is counted by country key
+// alone, so each row's count is what its tick shows; its names come from the
+// records. Views keyed by text are read as above: two halves could name one
+// value with letters of another case.
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks,
                                   const AttachmentFactory &second);
 

@@ -65,7 +65,7 @@ private slots:
     void viewByRows();
     void viewByCountsFollowStatusTree_data();
     void viewByCountsFollowStatusTree();
-    void countryListInHalvesIsTheSame();
+    void listsInHalvesAreTheSame();
     void everyRowCountMatchesItsFilter_data();
     void everyRowCountMatchesItsFilter();
     void statusTree();
@@ -210,10 +210,11 @@ void TestQuickFilters::viewByCountsFollowStatusTree()
     QCOMPARE(shown(ReadViewByRows(tr, ViewBy::Currency, status)), rows);
 }
 
-void TestQuickFilters::countryListInHalvesIsTheSame()
+void TestQuickFilters::listsInHalvesAreTheSame()
 {
-    // Counted in two halves that share a country (the split falls between
-    // the records of country A), with and without a status tick.
+    // Counted in two halves that share values (the split falls between the
+    // records of country A, of keyword 1 and of Anne), with and without a
+    // status tick, every view gives the rows of the single statement.
     const QList<QList<QuickFilterTick>> statusTicks{
         {},
         {QuickFilterTick::value(QString::number(have))},
@@ -221,10 +222,12 @@ void TestQuickFilters::countryListInHalvesIsTheSame()
         {QuickFilterTick::value(QString::number(wish))},
     };
     FbTransaction tr(*m_db, FbTransaction::Mode::ReadOnly);
-    for (const QList<QuickFilterTick> &status : statusTicks) {
-        const QVector<ViewByRow> single = ReadViewByRows(tr, ViewBy::Country, status);
-        const QVector<ViewByRow> halves = ReadViewByRows(tr, ViewBy::Country, status, AttachmentsTo(m_file));
-        QCOMPARE(halves, single);
+    for (int view = 0; view < ViewByCount; ++view) {
+        for (const QList<QuickFilterTick> &status : statusTicks) {
+            const QVector<ViewByRow> single = ReadViewByRows(tr, ViewBy(view), status);
+            const QVector<ViewByRow> halves = ReadViewByRows(tr, ViewBy(view), status, AttachmentsTo(m_file));
+            QVERIFY2(halves == single, qPrintable(ViewByCaptions().at(view)));
+        }
     }
     QVERIFY(!ReadViewByRows(tr, ViewBy::Country, {}, AttachmentsTo(m_file)).isEmpty());
 }
