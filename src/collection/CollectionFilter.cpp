@@ -280,7 +280,7 @@ SqlClause StatusTreeCondition(const QList<QuickFilterTick> &ticks)
 
 SqlClause ViewByCondition(ViewBy viewBy, const QList<QuickFilterTick> &ticks)
 {
-    if (ticks.isEmpty() || hasAllTick(ticks))
+    if (!TicksFilter(ticks))
         return {};
     const bool numericKeys = viewBy == ViewBy::Country || viewBy == ViewBy::Keywords || viewBy == ViewBy::PurchasedFrom ||
                              viewBy == ViewBy::SoldTo || viewBy == ViewBy::People;
@@ -527,7 +527,12 @@ bool MainFilterActive(const CollectionFilterState &s)
 
 bool QuickFilterActive(const CollectionFilterState &s)
 {
-    return (!s.statusTicks.isEmpty() && !hasAllTick(s.statusTicks)) || (!s.viewByTicks.isEmpty() && !hasAllTick(s.viewByTicks));
+    return TicksFilter(s.statusTicks) || TicksFilter(s.viewByTicks);
+}
+
+bool TicksFilter(const QList<QuickFilterTick> &ticks)
+{
+    return !ticks.isEmpty() && !hasAllTick(ticks);
 }
 
 const QStringList &ComputedListColumns()

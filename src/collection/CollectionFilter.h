@@ -166,6 +166,9 @@ SqlClause BuildMainFilter(const CollectionFilterState &state);
 bool MainFilterActive(const CollectionFilterState &state);
 // True when a quick-filter list holds a filter (a row other than "all").
 bool QuickFilterActive(const CollectionFilterState &state);
+// True when the ticks of one quick-filter list filter: some are set and
+// "all" is not among them.
+bool TicksFilter(const QList<QuickFilterTick> &ticks);
 
 // The computed columns of the list that sort without the "COL." prefix.
 const QStringList &ComputedListColumns();

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
@@ -178,64 +179,68 @@ QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, con
     return readRows(st);
 }
 
+namespace {
+
+// Each half of the records read by its own statement (`statementFor` gets
+// the half's condition, whose parameter follows the others), on two
+// attachments at once; rows of both halves with the same key add up.
+QVector<ViewByRow> rowsInHalvesByKey(FbTransaction &transaction, const AttachmentFactory &second,
+                                     const std::function<SqlClause(const QString &half)> &statementFor)
+{
+    const qint64 split = HalvesSplitId(transaction);
+    QVector<ViewByRow> halves[2];
+    RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
+        const SqlClause statement = statementFor(upper ? QStringLiteral("COL.ID > ?") : QStringLiteral("COL.ID <= ?"));
+        FbStatement st(tr, statement.text);
+        st.bindAll(statement.params + QVariantList{split});
+        st.open();
+        halves[upper] = readRows(st);
+    });
+    QVector<ViewByRow> rows = halves[0];
+    QHash<QString, int> position;
+    for (int i = 0; i < rows.size(); ++i)
+        position.insert(rows[i].id, i);
+    for (const ViewByRow &r : halves[1]) {
+        const auto it = position.constFind(r.id);
+        if (it == position.constEnd())
+            rows.append(r);
+        else
+            rows[it.value()].recCount += r.recCount;
+    }
+    return rows;
+}
+
+} // namespace
+
 QVector<ViewByRow> ReadViewByRows(FbTransaction &transaction, ViewBy viewBy, const QList<QuickFilterTick> &statusTicks,
                                   const AttachmentFactory &second)
 {
     if (!second || (viewBy != ViewBy::Country && !keyedByNumber(viewBy)))
         return ReadViewByRows(transaction, viewBy, statusTicks);
     if (viewBy != ViewBy::Country) {
-        // Each half lists its own rows; a key found in both adds up.
-        const qint64 split = HalvesSplitId(transaction);
-        QVector<ViewByRow> halves[2];
-        RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
-            const SqlClause statement = viewByStatement(viewBy, statusTicks, upper ? QStringLiteral("COL.ID > ?") : QStringLiteral("COL.ID <= ?"));
-            FbStatement st(tr, statement.text);
-            st.bindAll(statement.params + QVariantList{split});
-            st.open();
-            halves[upper] = readRows(st);
+        QVector<ViewByRow> rows = rowsInHalvesByKey(transaction, second, [&](const QString &half) {
+            return viewByStatement(viewBy, statusTicks, half);
         });
-        QVector<ViewByRow> rows = halves[0];
-        QHash<QString, int> position;
-        for (int i = 0; i < rows.size(); ++i)
-            position.insert(rows[i].id, i);
-        for (const ViewByRow &r : halves[1]) {
-            const auto it = position.constFind(r.id);
-            if (it == position.constEnd())
-                rows.append(r);
-            else
-                rows[it.value()].recCount += r.recCount;
-        }
         sortRows(rows, isYearView(viewBy));
         return rows;
     }
 
-    // The counts of each half, by country key ("+ 0": the engine sorts the
-    // half it reads rather than walking the key's index record by record).
+    // Countries are counted by key alone ("+ 0": the engine sorts the half
+    // it reads rather than walking the key's index record by record); their
+    // names are looked up afterwards, one record each.
     const SqlClause status = StatusTreeCondition(statusTicks);
-    QString text = QStringLiteral("SELECT COL.COU_ID + 0, COUNT(*) FROM BAN_COLLECTION COL WHERE COL.COU_ID IS NOT NULL");
-    if (!status.isEmpty())
-        text += QStringLiteral(" AND ") + status.text;
-    const qint64 split = HalvesSplitId(transaction);
-    QHash<int, qint64> halves[2];
-    RunInHalves(transaction, second, [&](FbTransaction &tr, bool upper) {
-        FbStatement st(tr, text + (upper ? QStringLiteral(" AND COL.ID > ?") : QStringLiteral(" AND COL.ID <= ?")) +
-                               QStringLiteral(" GROUP BY 1"));
-        st.bindAll(status.params + QVariantList{split});
-        st.open();
-        while (st.fetch())
-            halves[upper].insert(st.value(0).toInt(), st.value(1).toLongLong());
+    QVector<ViewByRow> rows = rowsInHalvesByKey(transaction, second, [&status](const QString &half) {
+        QString text = QStringLiteral("SELECT COL.COU_ID + 0, COUNT(*), CAST(NULL AS VARCHAR(1)) FROM BAN_COLLECTION COL "
+                                      "WHERE COL.COU_ID IS NOT NULL");
+        if (!status.isEmpty())
+            text += QStringLiteral(" AND ") + status.text;
+        return SqlClause{text + QStringLiteral(" AND ") + half + QStringLiteral(" GROUP BY 1"), status.params};
     });
-    QHash<int, qint64> counts = halves[0];
-    for (auto it = halves[1].cbegin(); it != halves[1].cend(); ++it)
-        counts[it.key()] += it.value();
-
-    QVector<ViewByRow> rows;
-    rows.reserve(counts.size());
     FbStatement name(transaction, QStringLiteral("SELECT FIRST 1 COL.COU_NAME FROM BAN_COLLECTION COL WHERE COL.COU_ID = ?"));
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        name.bindAll({it.key()});
+    for (ViewByRow &row : rows) {
+        name.bindAll({row.id.toLongLong()});
         name.open();
-        rows.append({QString::number(it.key()), name.fetch() ? name.value(0).toString() : QString(), it.value()});
+        row.name = name.fetch() ? name.value(0).toString() : QString();
         name.close();
     }
     sortRows(rows, false);

@@ -3,8 +3,6 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
-#include <algorithm>
-
 #include "collection/CollectionQuickFilters.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -227,10 +225,7 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
             return;
         m_statusReloadDue = false;
         // The counts of the view-by list follow the status tree.
-        const QList<QuickFilterTick> viewBy = viewByTicks();
-        const bool viewByFilters =
-            !viewBy.isEmpty() && std::none_of(viewBy.begin(), viewBy.end(), [](const QuickFilterTick &t) { return t.kind == QuickFilterTick::Kind::All; });
-        if (viewByFilters) {
+        if (TicksFilter(viewByTicks())) {
             // Ticked values may be gone with the new counts: the list loads
             // once the ticks are known again.
             RefillViewByInBackground(true, [this](bool) {
