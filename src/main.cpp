@@ -8,6 +8,7 @@
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "db/DatabaseBackup.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/firebird/FbEnvironment.h"
@@ -46,8 +47,9 @@ void closeOnTerminate(QWidget &window)
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        window.close();
-        QApplication::quit();
+        // A page may keep the window open to save what the user typed.
+        if (window.close())
+            QApplication::quit();
     });
     std::signal(SIGTERM, onTerminate);
     std::signal(SIGINT, onTerminate);
@@ -158,6 +160,9 @@ static int runKalvor(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     const int result = runKalvor(argc, argv);
+    // A backup or restore the user stopped may still be running to its end
+    // inside the engine; it removes its temporary file when it does.
+    WaitForBackupAndRestoreToEnd();
     // Every window, page and attachment is gone: the engine ends its work
     // with a bounded wait instead of the library's unbounded one at exit.
     FbEnvironment::shutdown();

@@ -10,24 +10,39 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <mutex>
+
+// What the user-interface thread and the worker share. Once the worker is
+// abandoned it no longer emits through the task, which may be gone, and
+// discards its result instead of putting it in place.
+struct DatabaseServiceTask::Worker
+{
+    std::mutex mutex;
+    bool abandoned = false;
+    bool claimed = false;
+    std::atomic<bool> stop{false};
+};
+
 DatabaseServiceTask::DatabaseServiceTask(TDMKalvor &dm, DatabaseUi &ui, QObject *parent)
     : QObject(parent)
     , m_dm(dm)
     , m_ui(ui)
 {
-    connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &DatabaseServiceTask::workerDone);
 }
 
 DatabaseServiceTask::~DatabaseServiceTask()
 {
     if (!m_running)
         return;
-    m_stop = true;
-    m_watcher.disconnect(this);
-    m_watcher.waitForFinished();
-    const Outcome outcome = m_watcher.result();
-    if (!outcome.result.isEmpty())
-        QFile::remove(outcome.result);
+    if (!abandonWorker()) {
+        // Only the last step was left: wait for it and drop its result.
+        m_watcher->disconnect(this);
+        m_watcher->waitForFinished();
+        const Outcome outcome = m_watcher->result();
+        if (!outcome.result.isEmpty())
+            QFile::remove(outcome.result);
+    }
     QApplication::restoreOverrideCursor();
 }
 
@@ -38,18 +53,32 @@ void DatabaseServiceTask::start(Kind kind, Work work)
         return;
     m_kind = kind;
     m_target = m_dm.currentFile();
-    m_stop = false;
     m_running = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    auto worker = std::make_shared<Worker>();
+    m_worker = worker;
     FbServices::Job job;
     job.connect = m_dm.connectOptions();
-    job.stop = &m_stop;
+    job.stop = &worker->stop;
     // Emitted on the worker; receivers on the user-interface thread get the
     // lines queued, one paint per line at most.
-    job.onLine = [this](const QString &text) { emit line(text); };
+    job.onLine = [this, worker](const QString &text) {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        if (!worker->abandoned)
+            emit line(text);
+    };
+    job.claimResult = [worker] {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->claimed = !worker->abandoned;
+        return worker->claimed;
+    };
     const QString databaseFile = m_target;
-    m_watcher.setFuture(QtConcurrent::run([job, databaseFile, work]() {
+    m_watcher = new QFutureWatcher<Outcome>(this);
+    connect(m_watcher, &QFutureWatcher<Outcome>::finished, this, [this] { done(m_watcher->result()); });
+    // The worker holds the shared part alive for as long as it runs, and
+    // nothing of this object.
+    m_watcher->setFuture(QtConcurrent::run([job, databaseFile, work, worker]() {
         Outcome outcome;
         try {
             outcome.result = work(databaseFile, job);
@@ -79,14 +108,38 @@ void DatabaseServiceTask::startRestore(const QString &backupFile)
     });
 }
 
-void DatabaseServiceTask::stop()
+bool DatabaseServiceTask::abandonWorker()
 {
-    m_stop = true;
+    m_worker->stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        if (m_worker->claimed)
+            return false;
+        m_worker->abandoned = true;
+    }
+    // Its notice of the end must not reach a later job.
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_worker.reset();
+    return true;
 }
 
-void DatabaseServiceTask::workerDone()
+void DatabaseServiceTask::stop()
 {
-    const Outcome outcome = m_watcher.result();
+    if (!m_running || !abandonWorker())
+        return;
+    Outcome stopped;
+    stopped.stopped = true;
+    done(stopped);
+}
+
+void DatabaseServiceTask::done(const Outcome &outcome)
+{
+    if (m_watcher) {
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+    m_worker.reset();
     m_running = false;
     QApplication::restoreOverrideCursor();
     const bool succeeded = m_kind == Kind::Backup ? finishBackup(outcome) : finishRestore(outcome);

@@ -10,10 +10,41 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace {
+
+// One backup or restore at a time in this process. A stopped job is left to
+// run to its end inside the engine; the next one waits for it here, so that
+// a restore never replaces a file that a stopped backup is still reading.
+std::timed_mutex serviceJobs;
+
+// Holds the job slot for the life of one backup or restore; a stop while it
+// still waits for an earlier job ends it before anything was started.
+class ServiceJobSlot
+{
+public:
+    explicit ServiceJobSlot(const FbServices::Job &job)
+    {
+        while (!serviceJobs.try_lock_for(std::chrono::milliseconds(100))) {
+            if (job.stop && job.stop->load())
+                throw FbStopped();
+        }
+    }
+    ~ServiceJobSlot() { serviceJobs.unlock(); }
+    ServiceJobSlot(const ServiceJobSlot &) = delete;
+    ServiceJobSlot &operator=(const ServiceJobSlot &) = delete;
+};
+
+// The work is complete: put it in place only when its caller still wants it.
+void claimResult(const FbServices::Job &job)
+{
+    if (job.claimResult && !job.claimResult())
+        throw FbStopped();
+}
 
 QString temporaryNameBeside(const QString &target, const QString &suffix)
 {
@@ -50,9 +81,11 @@ void BackupCollection(const QString &databaseFile, const QString &backupFile, co
     const QFileInfo target(backupFile);
     if (!target.absoluteDir().exists())
         throw KalvorError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
+    ServiceJobSlot slot(job);
     const QString temporary = temporaryNameBeside(target.absoluteFilePath(), QStringLiteral(".tmp"));
     try {
         FbServices::backup(databaseFile, temporary, job);
+        claimResult(job);
         renameOver(temporary, target.absoluteFilePath());
     } catch (...) {
         QFile::remove(temporary);
@@ -64,6 +97,7 @@ QString RestoreToTemporaryFile(const QString &backupFile, const QString &targetF
 {
     if (!QFileInfo(backupFile).isFile())
         throw KalvorError(QStringLiteral("The backup file %1 does not exist.").arg(QDir::toNativeSeparators(backupFile)));
+    ServiceJobSlot slot(job);
     const QString temporary = temporaryNameBeside(QFileInfo(targetFile).absoluteFilePath(), QStringLiteral(".restore.fdb"));
     try {
         FbServices::restore(backupFile, temporary, FbServices::RestoreMode::CreateNew, 16384, job);
@@ -71,11 +105,17 @@ QString RestoreToTemporaryFile(const QString &backupFile, const QString &targetF
         check.attach(temporary, job.connect);
         CheckIsCollection(check);
         check.detach();
+        claimResult(job);
     } catch (...) {
         QFile::remove(temporary);
         throw;
     }
     return temporary;
+}
+
+void WaitForBackupAndRestoreToEnd()
+{
+    std::lock_guard<std::timed_mutex> idle(serviceJobs);
 }
 
 void ReplaceWithRestoredFile(const QString &restoredFile, const QString &targetFile)

@@ -20,13 +20,18 @@ QString WithTrailingSeparator(const QString &folder);
 
 // Writes the backup under a temporary name beside the target and puts it in
 // place only when it is complete, so an existing backup is never lost to a
-// failed or stopped one.
+// failed or stopped one. Backups and restores of this process run one at a
+// time: a call waits for a stopped one that is still running in the engine.
 void BackupCollection(const QString &databaseFile, const QString &backupFile, const FbServices::Job &job = {});
 
 // Restores into a new temporary file beside the target, checks that it opens
 // as a collection this version can read, and returns its path. Nothing
 // else is touched; on failure the temporary file is removed.
 QString RestoreToTemporaryFile(const QString &backupFile, const QString &targetFile, const FbServices::Job &job = {});
+
+// Returns once no backup or restore of this process is running, stopped
+// ones included (their temporary files are gone by then).
+void WaitForBackupAndRestoreToEnd();
 
 // Puts a restored file in place of the target in one step (the target must
 // not be open).

@@ -587,14 +587,28 @@ void TestDatabaseDialogs::backupStopped()
     if (finished.first().first().toBool())
         QSKIP("the backup ended before the stop reached it");
 
+    // Stop does not wait for the engine: the dialog is free at once, and the
+    // target was never written.
     QCOMPARE(ui.lastMessage(), QStringLiteral("The backup was stopped. No backup file was written."));
-    QCOMPARE(QDir(Settings().FBackupFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(Settings().FBackupFolder + QStringLiteral("/My.fbk")));
     QVERIFY(!lastBackup(dm).isValid());
     QVERIFY(dm.isConnected());
     // The dialog stays for another try.
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(dialog.btnAction->isEnabled());
     QVERIFY(dialog.btnCancel->isEnabled());
+
+    // Another try at once waits for the stopped backup, still running in the
+    // engine, and then writes its own.
+    QTest::mouseClick(dialog.btnAction, Qt::LeftButton);
+    QVERIFY(finished.count() == 2 || finished.wait(ServiceTimeout));
+    QVERIFY(finished.last().first().toBool());
+    QCOMPARE(ui.lastMessage(), QStringLiteral("Backup successfully created."));
+    QVERIFY(QFileInfo(Settings().FBackupFolder + QStringLiteral("/My.fbk")).size() > 1024);
+
+    // Once both have ended, the stopped one left nothing behind.
+    WaitForBackupAndRestoreToEnd();
+    QCOMPARE(QDir(Settings().FBackupFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My.fbk")});
 }
 
 void TestDatabaseDialogs::restore_data()

@@ -2,12 +2,8 @@
 
 #include "platform/firebird/FbInternal.h"
 
-#include "platform/firebird/FbStatement.h"
-#include "platform/firebird/FbTransaction.h"
 
 #include <ibase.h>
-
-#include <QSet>
 
 using namespace Firebird;
 using fbinternal::call;
@@ -37,62 +33,19 @@ IService *attachServices(const FbConnectOptions &options)
     return service;
 }
 
-// Ends a running backup: the engine's backup reads the file through an
-// attachment of its own, and ending that attachment makes the backup fail at
-// once and remove its unfinished output. Its attachment is the one to the file
-// that is neither ours nor there before the backup started.
-class BackupStopper
-{
-public:
-    BackupStopper(const QString &databaseFile, const FbConnectOptions &options)
-    {
-        m_monitor.attach(databaseFile, options);
-        FbTransaction tr(m_monitor, FbTransaction::Mode::ReadOnly);
-        FbStatement st(tr, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
-        st.open();
-        while (st.fetch())
-            m_before.insert(st.value(0).toLongLong());
-        st.close();
-        tr.commit();
-    }
-
-    void stop()
-    {
-        FbTransaction tr(m_monitor);
-        QList<qint64> ids;
-        {
-            FbStatement st(tr, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
-                                              "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
-            st.open();
-            while (st.fetch()) {
-                const qint64 id = st.value(0).toLongLong();
-                if (!m_before.contains(id))
-                    ids.append(id);
-            }
-            st.close();
-        }
-        for (qint64 id : ids)
-            tr.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id});
-        tr.commit();
-    }
-
-private:
-    FbAttachment m_monitor;
-    QSet<qint64> m_before;
-};
-
 // Starts the prepared action and hands its verbose output to the caller line
 // by line until the service reports that it has finished. Once the stop flag
-// is set, `stopWork` is asked (again at every turn) to end the work; lines are
-// no longer handed on, and the end of the service is awaited so that nothing
-// keeps writing once this returns.
+// is set, lines are no longer handed on, but the service is still read to its
+// end: the engine's backup and restore cannot be interrupted safely (ending
+// the utility's attachment from outside races with the engine's own threads
+// and can bring the process down), so a stopped job runs to its end and only
+// then reports that it was stopped. Nothing keeps writing once this returns.
 //
 // The engine's utilities do not always report failure through the service:
 // a restore from a cut-off backup file ends "successfully" with half the data.
 // Both utilities write a last line of their own when they really finished, and
 // a run without that line is a failure.
-void runService(fbinternal::ParamBlock &start, const Job &job, const QString &finishedLine, const QString &unfinishedMessage,
-                const std::function<void()> &stopWork = {})
+void runService(fbinternal::ParamBlock &start, const Job &job, const QString &finishedLine, const QString &unfinishedMessage)
 {
     bool finished = false;
     IService *service = attachServices(job.connect);
@@ -114,25 +67,11 @@ void runService(fbinternal::ParamBlock &start, const Job &job, const QString &fi
         std::vector<unsigned char> buffer(16384);
         bool stopping = false;
         for (;;) {
-            if (job.stop && job.stop->load()) {
+            if (job.stop && job.stop->load())
                 stopping = true;
-                if (stopWork) {
-                    try {
-                        stopWork();
-                    } catch (const FbError &) {
-                        // The work may have ended meanwhile; the loop finds out.
-                    }
-                }
-            }
-            try {
-                call([&](ThrowStatusWrapper *st) {
-                    service->query(st, sizeof send, send, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-                });
-            } catch (const FbError &) {
-                if (stopping)
-                    throw FbStopped();
-                throw;
-            }
+            call([&](ThrowStatusWrapper *st) {
+                service->query(st, sizeof send, send, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+            });
             bool timedOut = false;
             bool gotLine = false;
             QString line;
@@ -184,9 +123,7 @@ void backup(const QString &databaseFile, const QString &backupFile, const Job &j
     start.string(isc_spb_dbname, databaseFile.toUtf8());
     start.string(isc_spb_bkp_file, backupFile.toUtf8());
     start.tag(isc_spb_verbose);
-    BackupStopper stopper(databaseFile, job.connect);
-    runService(start, job, QStringLiteral("closing file, committing, and finishing"),
-               QStringLiteral("The backup did not finish."), [&] { stopper.stop(); });
+    runService(start, job, QStringLiteral("closing file, committing, and finishing"), QStringLiteral("The backup did not finish."));
 }
 
 void restore(const QString &backupFile, const QString &databaseFile, RestoreMode mode, int pageSize, const Job &job)

@@ -25,12 +25,17 @@ struct Job
 {
     LineHandler onLine;                        // the verbose lines, as they come
     const std::atomic<bool> *stop = nullptr;   // set by another thread to stop
+    // Asked on the worker once the work is complete, just before its result
+    // is put in place: false (the caller has given up on it) discards it.
+    std::function<bool()> claimResult;
     FbConnectOptions connect;
 };
 
 // Writes a backup (".fbk") of the database file. Throws FbError on failure
-// and FbStopped when stopped; a stopped backup ends at once and its
-// unfinished output is removed by the engine.
+// and FbStopped when stopped. The engine's backup cannot be interrupted
+// safely: a stop stops the verbose lines, waits for the engine to finish and
+// then throws FbStopped; the caller discards the file (which is why a backup
+// should go to a temporary name).
 void backup(const QString &databaseFile, const QString &backupFile, const Job &job = {});
 
 enum class RestoreMode { CreateNew, Replace };

@@ -123,6 +123,7 @@ FbStatement::FbStatement(FbTransaction &transaction, const QString &sql)
     try {
         const unsigned type = call([&](ThrowStatusWrapper *st) { return m_statement->getType(st); });
         m_isSelect = (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd);
+        m_writesRows = (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update);
         prepareInput();
 
         m_outMeta = call([&](ThrowStatusWrapper *st) { return m_statement->getOutputMetadata(st); });
@@ -200,6 +201,35 @@ void FbStatement::setTransaction(FbTransaction &transaction)
         throw FbError(QStringLiteral("A statement cannot move to another attachment."));
     close();
     m_transaction = &transaction;
+}
+
+// The engine cuts a text that is longer than its column but fits the
+// parameter's bytes (a UTF-8 column's parameter holds four bytes a character)
+// to the column's length without a word. What the user typed is never cut:
+// such a text is refused with the engine's own error, before anything is
+// written. Trailing blanks may go, as the engine lets them.
+void FbStatement::checkTextFits(const QString &text, const InputSlot &slot) const
+{
+    if (slot.charSet == CharSetOctets)
+        return;
+    const unsigned charSet = slot.charSet & 0xFF;
+    const unsigned bytesPerChar = charSet == 4 ? 4 : charSet == 3 ? 3 : 1;
+    const qsizetype allowed = qsizetype(slot.baseLength / bytesPerChar);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (!text.at(i).isLowSurrogate())
+            ++characters;
+    }
+    if (characters > allowed) {
+        throw FbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n-string right truncation\n"
+                                     "-expected length %1, actual %2")
+                          .arg(allowed)
+                          .arg(characters),
+                      -802, QStringLiteral("22001"), isc_string_truncation);
+    }
 }
 
 void FbStatement::prepareInput()
@@ -312,6 +342,8 @@ void FbStatement::fillInputBuffer()
             continue;
         unsigned wanted = slot.type;
         unsigned length = slot.length;
+        if (m_writesRows && isStringVariant(v) && isTextType(slot.baseType))
+            checkTextFits(v.toString(), slot);
         if (isStringVariant(v) && !isTextType(slot.baseType)) {
             wanted = SQL_VARYING;
         } else if (isFloatingVariant(v) && isIntegerType(slot.type)) {

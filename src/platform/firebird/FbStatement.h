@@ -100,6 +100,8 @@ private:
         unsigned nullOffset = 0;
     };
 
+    void checkTextFits(const QString &text, const InputSlot &slot) const;
+
     FbAttachment *m_attachment = nullptr;
     FbTransaction *m_transaction = nullptr;
     QString m_sql;
@@ -116,5 +118,6 @@ private:
     QVector<QVariant> m_params;
     QVector<FbColumn> m_columns;
     bool m_isSelect = false;
+    bool m_writesRows = false; // INSERT or UPDATE
     bool m_hasRow = false;
 };
