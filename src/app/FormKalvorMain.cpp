@@ -166,7 +166,7 @@ void TfrmKalvorMain::createActions()
 
     connect(action(QStringLiteral("acnExit")), &QAction::triggered, this, &QWidget::close);
     connect(action(QStringLiteral("acnDatabaseManage")), &QAction::triggered, this, [this] {
-        if (Downloading(true))
+        if (Downloading(true) || !PagesAllowClose())
             return;
         FbDatabaseManage = true;
         TfrmKalvorDatabaseManage dialog(m_dataModule, m_ui, this);
@@ -180,14 +180,14 @@ void TfrmKalvorMain::createActions()
             FillDatabaseLists();
     });
     connect(action(QStringLiteral("acnDatabaseBackup")), &QAction::triggered, this, [this] {
-        if (Downloading(true) || !m_dataModule.isConnected())
+        if (Downloading(true) || !m_dataModule.isConnected() || !PagesAllowClose())
             return;
         TfrmKalvorDatabaseBackupRestore dialog(m_dataModule, m_ui, TfrmKalvorDatabaseBackupRestore::FormBackup, this);
         if (dialog.exec() == QDialog::Accepted)
             DatabaseAfterBackup();
     });
     connect(action(QStringLiteral("acnDatabaseRestore")), &QAction::triggered, this, [this] {
-        if (Downloading(true) || !m_dataModule.isConnected())
+        if (Downloading(true) || !m_dataModule.isConnected() || !PagesAllowClose())
             return;
         TfrmKalvorDatabaseBackupRestore dialog(m_dataModule, m_ui, TfrmKalvorDatabaseBackupRestore::FormRestore, this);
         if (dialog.exec() == QDialog::Accepted)
@@ -250,9 +250,9 @@ void TfrmKalvorMain::createRibbon()
     modulesGroup(collection);
     RibbonGroup *edit = collection->addGroup(QStringLiteral("Edit"));
     edit->addLargeButton(later(QStringLiteral("Add Banknotes Automatically"), QStringLiteral("add-web")));
-    edit->addLargeButton(later(QStringLiteral("Add Banknotes Manually"), QStringLiteral("add")));
-    edit->addSmallColumn({later(QStringLiteral("Edit Banknotes"), QStringLiteral("edit")),
-                          later(QStringLiteral("Delete Banknotes"), QStringLiteral("delete"))});
+    edit->addLargeButton(action(QStringLiteral("acnAddSingle")));
+    edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
+                          action(QStringLiteral("acnDelete"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -523,6 +523,19 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->grid()->MngGridLayouts(2); });
     onPage(QStringLiteral("acnPrintCurrentView"), QStringLiteral("Print Current View"), QStringLiteral("print"),
            [](TfrmKalvorCollection *page) { page->PrintCurrentView(); });
+    // The record actions: the page carries them out on its list.
+    using Mode = TfrmKalvorCollection::EditorMode;
+    onPage(QStringLiteral("acnAddSingle"), QStringLiteral("Add Banknotes Manually"), QStringLiteral("add"),
+           [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Add); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    onPage(QStringLiteral("acnEditSingle"), QStringLiteral("Edit Banknotes"), QStringLiteral("edit"),
+           [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Edit); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+    onPage(QStringLiteral("acnAddSingleClone"), QStringLiteral("Clone Existing Banknote"), QStringLiteral("add"),
+           [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Clone); });
+    onPage(QStringLiteral("acnDelete"), QStringLiteral("Delete Banknotes"), QStringLiteral("delete"),
+           [](TfrmKalvorCollection *page) { page->DeleteSelectedRecords(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);
@@ -598,6 +611,9 @@ void TfrmKalvorMain::openListDialog(const QString &name)
         m_ui.showMessage(DatabaseUi::MessageKind::Information, QStringLiteral("No database is open."));
         return;
     }
+    // A list dialog may rename what the page shows, and the page reloads.
+    if (!PagesAllowClose())
+        return;
     TQorTDIChildForm *active = m_pages.value(activeModule());
     if (name == QLatin1String("acnDataCountry")) {
         TfrmKalvorListCountry dialog(m_dataModule, *m_lists, this);
@@ -668,6 +684,15 @@ void TfrmKalvorMain::activateModule(int module)
 
 void TfrmKalvorMain::onModuleChanged(int module)
 {
+    if (module == m_shownModule)
+        return;
+    // The page being left posts what was typed in it; when it must stay,
+    // the navigation goes back to it.
+    if (TQorTDIChildForm *leaving = m_pages.value(m_shownModule); leaving && !leaving->AllowClose()) {
+        m_navBar->setCurrentGroup(m_shownModule);
+        return;
+    }
+    m_shownModule = module;
     TQorTDIChildForm *form = m_pages.value(module);
     if (!form) {
         switch (module) {
@@ -785,8 +810,10 @@ void TfrmKalvorMain::FillDatabaseLists()
 
 bool TfrmKalvorMain::SwitchDatabase(const QString &path)
 {
-    if (Downloading(true))
+    if (Downloading(true) || !PagesAllowClose()) {
+        FillDatabaseLists(); // the choice is put back
         return false;
+    }
     FRibbonChange = false;
     const bool opened = OpenDatabase(m_dataModule, path.trimmed(), m_ui);
     FRibbonChange = true;
@@ -829,8 +856,21 @@ void TfrmKalvorMain::updateStatusLabel()
     labCurrentDatabase->setText(QStringLiteral("Current Database :  ") + (m_dataModule.isConnected() ? m_dataModule.FDatabaseName : QString()));
 }
 
+bool TfrmKalvorMain::PagesAllowClose()
+{
+    for (TQorTDIChildForm *form : std::as_const(m_pages)) {
+        if (!form->AllowClose())
+            return false;
+    }
+    return true;
+}
+
 void TfrmKalvorMain::closeEvent(QCloseEvent *event)
 {
+    if (!PagesAllowClose()) {
+        event->ignore();
+        return;
+    }
     if (!FForceClose && Settings().FConformationCloseApplication
         && !m_ui.confirm(QStringLiteral("Are you sure that you want to close") + QLatin1Char(' ') + ProductTitle + QLatin1Char('?'))) {
         event->ignore();

@@ -48,6 +48,10 @@ public:
 
     // While a catalogue download runs, database actions are refused.
     bool Downloading(bool showMessage);
+    // Every page posts what the user typed in it before the file, the
+    // window or its data goes; false when a page must stay as it is (the
+    // user kept edits the file refused).
+    bool PagesAllowClose();
     // Opens another known file; false when refused or when it failed.
     bool SwitchDatabase(const QString &path);
     // After a file switch or restore: reload the active page and the lists.
@@ -110,4 +114,5 @@ private:
     QLabel *labCurrentDatabase = nullptr;
     QToolButton *m_modulesButton = nullptr;
     bool m_shownOnce = false;
+    int m_shownModule = -1; // the page in front
 };

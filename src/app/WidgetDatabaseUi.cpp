@@ -51,6 +51,19 @@ bool WidgetDatabaseUi::confirm(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+DatabaseUi::Answer WidgetDatabaseUi::askYesNoCancel(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    owner());
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 DatabaseUi::MissingFileChoice WidgetDatabaseUi::askMissingFile(const QString &fileName, const QString &folder)
 {
     TfrmKalvorDlgDatabaseNotExists dialog(fileName, folder, owner());

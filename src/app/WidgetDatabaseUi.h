@@ -19,6 +19,7 @@ public:
 
     void showMessage(MessageKind kind, const QString &text) override;
     bool confirm(const QString &text) override;
+    Answer askYesNoCancel(const QString &text) override;
     MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) override;
     QString chooseExistingFile(const QString &initialFolder) override;
     QString chooseNewFile(const QString &initialFolder) override;

@@ -16,6 +16,8 @@
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/RecordEditing.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/data/DataSetSort.h"
@@ -179,15 +181,16 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     // Grid edit mode ends, and what was typed is saved, when another record
     // is chosen or the focus leaves the grid.
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, this, [this] {
-        if (FMainGridEdit)
+        if (FMainGridEdit && !FKeptRefusedEdits)
             SaveMainDataSet();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (!FMainGridEdit || !now || m_grid->isAncestorOf(now) || QApplication::activeModalWidget() ||
+        if (!FMainGridEdit || FKeptRefusedEdits || !now || m_grid->isAncestorOf(now) || QApplication::activeModalWidget() ||
             QApplication::activePopupWidget())
             return;
         SaveMainDataSet();
     });
+    connect(tabMain, &CachedDataSet::valueChanged, this, [this] { FKeptRefusedEdits = false; });
     // A status icon changed a record: the status lists and their counts
     // follow, and the details show the new ticks.
     connect(m_grid, &TfrmKalvorCollectionGrid::statusesChanged, this, [this] {
@@ -205,6 +208,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     acnClearFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(acnAdvancedFilter);
     addAction(acnClearFilter);
+
     connect(acnAdvancedFilter, &QAction::triggered, this, &TfrmKalvorCollection::ToggleAdvancedFilter);
     connect(acnClearFilter, &QAction::triggered, this, &TfrmKalvorCollection::ClearFilter);
 
@@ -300,12 +304,18 @@ void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
         break;
     }
     case GridDoubleClick::RecordEditor:
-        // The record editor arrives with the record-editing work; until then
-        // a double-click on a record only makes it current.
+        OpenRecordEditor(EditorMode::Edit);
         break;
     case GridDoubleClick::Nothing:
         break;
     }
+}
+
+bool TfrmKalvorCollection::AllowClose()
+{
+    if (!FMainGridEdit && !tabMain->hasPendingChanges())
+        return true;
+    return SaveMainDataSet();
 }
 
 bool TfrmKalvorCollection::SaveMainDataSet()
@@ -313,18 +323,35 @@ bool TfrmKalvorCollection::SaveMainDataSet()
     if (FSaving)
         return true;
     FSaving = true;
-    const auto done = qScopeGuard([this] {
-        FMainGridEdit = false;
-        m_grid->setGridEditMode(false);
+    bool keepEditing = false;
+    const auto done = qScopeGuard([this, &keepEditing] {
+        FMainGridEdit = keepEditing;
+        m_grid->setGridEditMode(keepEditing);
         FSaving = false;
     });
     m_grid->setGridEditMode(false); // an open editor hands over what was typed
     if (!tabMain->hasPendingChanges())
         return true;
+    // The rows belong to the file they were read from: once another file is
+    // open they can no longer be written (the main window posts them before
+    // it lets a file go, so this is a last guard, not a way of working).
+    if (FDatabaseName != m_dataModule.currentFile() || !m_dataModule.isConnected()) {
+        tabMain->cancelUpdates();
+        return true;
+    }
     QSet<QString> changedColumns;
-    const QDateTime now = QDateTime::currentDateTime();
+    RowPostRules rules;
+    rules.now = QDateTime::currentDateTime();
+    rules.countryName = [this](const QVariant &id) {
+        TDMKalvorList *lists = m_panel->listModule();
+        if (!lists)
+            return QString();
+        lists->EnsureOpen(lists->tabCountry);
+        const int row = lists->tabCountry.findRow(id);
+        return row < 0 ? QString() : lists->tabCountry.value(row, QStringLiteral("NAME")).toString();
+    };
     for (int row = 0; row < tabMain->rowCount(); ++row) {
-        const EditedRowChanges changes = PrepareEditedRow(*tabMain, row, now);
+        const EditedRowChanges changes = PreparePostedRow(*tabMain, row, rules);
         for (const QString &c : changes.columns)
             changedColumns.insert(c);
     }
@@ -334,14 +361,22 @@ bool TfrmKalvorCollection::SaveMainDataSet()
     }
     QStringList errors;
     if (!tabMain->applyUpdates(&errors)) {
-        // Nothing was written; the edits are dropped as the message says.
-        if (DatabaseUi *ui = m_dataModule.ui())
-            ui->showMessage(DatabaseUi::MessageKind::Error,
-                                 QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection, DataSet: tabCollectionList\n") +
-                                     errors.join(QLatin1Char('\n')));
+        // Nothing was written and every edit is still in the rows. They are
+        // dropped only when the user says so; otherwise the list stays in
+        // edit mode with them, for the user to correct.
+        const QString message = QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection, DataSet: tabCollectionList\n") +
+                                errors.join(QLatin1Char('\n'));
+        DatabaseUi *ui = m_dataModule.ui();
+        if (ui && !ui->confirm(message + QStringLiteral("\n\nDiscard the changes made in the list?"))) {
+            FKeptRefusedEdits = true;
+            keepEditing = true;
+            return false;
+        }
         tabMain->cancelUpdates();
-        return false;
+        FKeptRefusedEdits = false;
+        return true;
     }
+    FKeptRefusedEdits = false;
     tabMain->commitUpdates();
     // The lists that offer the changed columns' values, and the view-by list
     // when it shows one of them.
@@ -366,6 +401,110 @@ bool TfrmKalvorCollection::SaveMainDataSet()
         RefrestDataSetFilteredBy(true);
     tmrDetails->start();
     return true;
+}
+
+TfrmKalvorCollectionAddSingle *TfrmKalvorCollection::recordEditor()
+{
+    if (!m_editor) {
+        if (!m_panel->listModule())
+            setListModule(nullptr);
+        m_editor = new TfrmKalvorCollectionAddSingle(m_dataModule, *m_panel->listModule(), this);
+    }
+    return m_editor;
+}
+
+void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
+{
+    // What was typed in the grid is posted first.
+    if (!AllowClose() || !m_dataModule.isConnected() || !tabMain->isOpen() || FInProgress)
+        return;
+    const int current = m_grid->currentRow();
+    if (mode != EditorMode::Add && current < 0)
+        return;
+    const int sourceId = mode == EditorMode::Clone ? int(currentRecordId()) : 0;
+    const auto insertRow = [this]() -> int {
+        const int row = tabMain->appendRow();
+        const QVariant id = tabMain->value(row, QStringLiteral("ID"));
+        InitNewRecordRow(*tabMain, row, QDate::currentDate());
+        return tabMain->findRow(id);
+    };
+    TfrmKalvorCollectionAddSingle::ListHost host;
+    host.insertRow = insertRow;
+    host.setCurrentRow = [this](int row) { m_grid->setCurrentRow(row); };
+
+    TfrmKalvorCollectionAddSingle *editor = recordEditor();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int row = current;
+    try {
+        if (mode != EditorMode::Edit) {
+            row = insertRow();
+            m_grid->setCurrentRow(row);
+        }
+    } catch (const KalvorError &e) {
+        QApplication::restoreOverrideCursor();
+        if (DatabaseUi *ui = m_dataModule.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
+        return;
+    }
+    editor->SetValuesDefault();
+    editor->setDataSet(tabMain, host, row);
+    editor->FiViewBy = int(m_quickFilters->viewBy());
+    editor->FClone = mode == EditorMode::Clone;
+    editor->FSourceID = mode == EditorMode::Clone ? QString::number(sourceId) : QString();
+    editor->prepare();
+    QApplication::restoreOverrideCursor();
+    editor->exec();
+
+    // What the editor changed reaches the counts, the lists and the details.
+    const int delta = editor->FInsertedCount - editor->FDeletedCount;
+    if (delta != 0) {
+        FRecCount = qMax<qint64>(0, FRecCount + delta);
+        FRecCountView = qMax(0, FRecCountView + delta);
+        updateCaptions();
+    }
+    if (editor->FChanged)
+        RefrestDataSetFilteredBy(true);
+    if (editor->FFinalStatusChanged) {
+        m_panel->SetStatusFilter();
+        if (!m_quickFilters->SetViewByStatusGrid(true))
+            reloadWithCount();
+    }
+    m_pictures->clear();
+    tmrDetails->start();
+}
+
+void TfrmKalvorCollection::DeleteSelectedRecords()
+{
+    if (!AllowClose() || !tabMain->isOpen() || m_grid->currentRow() < 0 || FInProgress)
+        return;
+    QList<int> rows = m_grid->selectedRows();
+    if (rows.size() < 2)
+        rows = {m_grid->currentRow()};
+    DatabaseUi *ui = m_dataModule.ui();
+    if (Settings().FConformationDelete) {
+        const QString question = rows.size() > 1
+                                     ? QStringLiteral("Are you sure that you want to delete all selected (%1) records ?").arg(rows.size())
+                                     : QStringLiteral("Are you sure that you want to delete the selected record?");
+        if (!ui || !ui->confirm(question))
+            return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const qint64 keep = currentRecordId();
+    QStringList errors;
+    const int deleted = DeleteRecords(*tabMain, rows, &errors);
+    QApplication::restoreOverrideCursor();
+    if (deleted < 0) {
+        if (ui)
+            ui->showMessage(DatabaseUi::MessageKind::Error,
+                            QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection\n") + errors.join(QLatin1Char('\n')));
+        GoToRecord(keep);
+        return;
+    }
+    FRecCount = qMax<qint64>(0, FRecCount - deleted);
+    FRecCountView = qMax(0, FRecCountView - deleted);
+    updateCaptions();
+    RefrestDataSetFilteredBy(true);
+    tmrDetails->start();
 }
 
 void TfrmKalvorCollection::RefrestDataSetFilteredBy(bool keepChecks)
@@ -429,6 +568,9 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
 
 void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
 {
+    // A new list replaces the rows: what was typed in them is posted first.
+    if (!AllowClose())
+        return;
     // Every load reads the whole filter: fields set in the panel without a
     // search of their own take effect here, whatever started the load.
     m_quickFilters->CopyTicksTo(FFilter);
@@ -477,6 +619,12 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     debugLine(QStringLiteral("Main DataSet: %1").arg(result.rowsMilliseconds));
     unsetCursor();
     FInProgress = false;
+    // Rows edited while this load ran are posted before they are replaced;
+    // when the user keeps edits the file refused, the rows stay as they are.
+    if (!AllowClose()) {
+        emit loadFinished(false);
+        return;
+    }
     FLoaded = true;
     FRecCount = result.recCount;
     FRecCountView = result.recCountView;

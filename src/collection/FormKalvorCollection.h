@@ -26,6 +26,7 @@ class TfrmKalvorCollectionFilterPanel;
 class TfrmKalvorCollectionGrid;
 class CollectionPictureCache;
 class TfrmKalvorCollectionFilters;
+class TfrmKalvorCollectionAddSingle;
 
 // The Collection page: the records of the open file in windows of at most
 // 1000 rows. The filter panel sits above the list, the quick filters go to
@@ -92,9 +93,15 @@ public:
 
     // "Show Detail": the right details panel.
     void ShowDetail(bool show);
-    // Writes the rows edited in place (grid edit mode) and ends the mode;
-    // false when the file refused them (they are then dropped).
+    // Writes the rows edited in place (grid edit mode) and ends the mode.
+    // When the file refuses them the user is told why and asked whether to
+    // discard them: true when they were written or discarded, false when
+    // they were kept (still pending, the mode still on).
     bool SaveMainDataSet();
+    // Every way out of the list (closing, another file, another page, a
+    // reload) posts what was typed in the grid first; false when the user
+    // chose to keep edits the file refused, and the way out must not happen.
+    bool AllowClose() override;
     bool gridEditMode() const { return FMainGridEdit; }
     // After records were added, edited, deleted or imported: the view-by
     // list again, keeping its ticks, and the list when ticks were lost.
@@ -114,6 +121,15 @@ public:
     bool ExportSampleData(const QString &folder);
     // The debug tab's "Pos. Res.": the main window's and the screen's sizes.
     void DebugWindowPosition();
+
+    // "Add Banknotes Manually", "Edit Banknotes", "Clone Existing Banknote":
+    // the record editor on a new row, the current row or a copy of it.
+    enum class EditorMode { Add, Edit, Clone };
+    void OpenRecordEditor(EditorMode mode);
+    // "Delete Banknotes": the selected records, or the current one.
+    void DeleteSelectedRecords();
+    // The record editor, made when first needed and kept for the run.
+    TfrmKalvorCollectionAddSingle *recordEditor();
 
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;
@@ -164,6 +180,7 @@ private:
     QAction *acnAdvancedFilter;
     QAction *acnClearFilter;
     TfrmKalvorCollectionFilters *m_quickFilters;
+    TfrmKalvorCollectionAddSingle *m_editor = nullptr;
     CollectionFilterState FFilter;
     PageWindow FWindow;
     PageWindow FRequestedWindow;
@@ -179,6 +196,9 @@ private:
     bool FFirstRowAfterLoad = true;
     bool FMainGridEdit = false;
     bool FSaving = false;
+    // The user kept edits the file refused: they are not tried again each
+    // time the focus or the row moves, only on a way out or a new edit.
+    bool FKeptRefusedEdits = false;
     QObject *m_editDelegate = nullptr;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for

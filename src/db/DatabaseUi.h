@@ -16,6 +16,9 @@ public:
     virtual void showMessage(MessageKind kind, const QString &text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool confirm(const QString &text) = 0;
+    // A Yes/No/Cancel question. Closing the box is Cancel: nothing happens.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer askYesNoCancel(const QString &text) { return confirm(text) ? Answer::Yes : Answer::No; }
     // A known file is missing: search for it, remove it from the list, or cancel.
     virtual MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) = 0;
     // File dialogs; an empty text when the user cancelled.

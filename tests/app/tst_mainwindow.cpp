@@ -3,17 +3,23 @@
 #include "app/FormKalvorMain.h"
 #include "app/MainWindowPlacement.h"
 #include "app/SingleInstance.h"
+#include "collection/CollectionGridModel.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "platform/data/CachedDataSet.h"
+#include "platform/firebird/FbAttachment.h"
+#include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QLineEdit>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -41,12 +47,160 @@ private slots:
     void placement();
     void switchFilesFromTheList();
     void closeConfirmation();
+    void gridEditPostedOnEveryWayOut_data();
+    void gridEditPostedOnEveryWayOut();
+    void refusedGridEditKeptUntilDiscarded();
     void gridButtonsFollowTheView();
     void secondStartHandsOver();
 
 private:
     TestFolder m_folder;
 };
+
+namespace {
+
+// A file with one record, its window on the Collection page, and a name
+// typed into the grid (Enter pressed, the row not left).
+struct GridEditScene
+{
+    AnsweringUi ui;
+    TDMKalvor dm{&ui};
+    QString file;
+    QString other;
+    std::unique_ptr<TfrmKalvorMain> window;
+    TfrmKalvorCollection *page = nullptr;
+
+    bool setUp(const TestFolder &folder, const QString &name)
+    {
+        file = folder.dataPath(name + QStringLiteral(".fdb"));
+        other = folder.dataPath(name + QStringLiteral("-other.fdb"));
+        if (!CreateDatabase(dm, other, false, ui) || !CreateDatabase(dm, file, false, ui) || !OpenDatabase(dm, file, ui))
+            return false;
+        {
+            FbTransaction tr(dm.ADConnection1);
+            tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, DENOMINATION) VALUES ('Rupees', '2')"));
+            tr.commit();
+        }
+        Settings().FMainDataSetDblClickTableEdit = true;
+        window = std::make_unique<TfrmKalvorMain>(dm, ui);
+        window->resize(1400, 900);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        window->activateModule(TfrmKalvorMain::ModuleCollection);
+        page = qobject_cast<TfrmKalvorCollection *>(window->page(TfrmKalvorMain::ModuleCollection));
+        if (!page || !QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 1; }, 20000))
+            return false;
+        page->grid()->setView(GridView::tvListDetails);
+        return true;
+    }
+
+    bool type(const QString &field, const QString &text)
+    {
+        QTableView *table = page->grid()->tvListDetails();
+        CollectionGridModel *model = page->grid()->model();
+        const QModelIndex cell = model->index(0, model->columnOf(field));
+        table->scrollTo(cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        return page->gridEditMode() && model->setData(cell, text) && cell.data().toString() == text;
+    }
+
+    // What the file holds, read on an attachment of its own.
+    QString stored(const QString &field) const
+    {
+        FbAttachment db;
+        db.attach(file);
+        FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+        const QString value = tr.scalar(QStringLiteral("SELECT %1 FROM BAN_COLLECTION").arg(field)).toString();
+        tr.commit();
+        return value;
+    }
+};
+
+} // namespace
+
+void TestMainWindow::gridEditPostedOnEveryWayOut_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"close", "switch file", "leave page", "reload", "backup"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+void TestMainWindow::gridEditPostedOnEveryWayOut()
+{
+    QFETCH(QString, way);
+    GridEditScene scene;
+    QVERIFY(scene.setUp(m_folder, QStringLiteral("WayOut ") + way));
+    QVERIFY(scene.type(QStringLiteral("NAME"), QStringLiteral("Renamed")));
+
+    if (way == QLatin1String("close")) {
+        QVERIFY(scene.window->close());
+    } else if (way == QLatin1String("switch file")) {
+        QVERIFY(scene.window->SwitchDatabase(scene.other));
+    } else if (way == QLatin1String("leave page")) {
+        scene.window->activateModule(TfrmKalvorMain::ModuleHome);
+        QCOMPARE(scene.window->activeModule(), int(TfrmKalvorMain::ModuleHome));
+    } else if (way == QLatin1String("reload")) {
+        scene.page->searchBox()->setText(QStringLiteral("Ren"));
+        QTest::keyClick(scene.page->searchBox(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.page->inProgress(), 20000);
+        QCOMPARE(scene.page->recordCount(), qint64(1));
+    } else if (way == QLatin1String("backup")) {
+        // The dialog opens once the edits are posted; it is closed at once.
+        QTimer::singleShot(0, scene.window.get(), [] {
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        scene.window->action(QStringLiteral("acnDatabaseBackup"))->trigger();
+    }
+    QVERIFY(!scene.page->mainDataSet().hasPendingChanges());
+    QVERIFY(!scene.page->gridEditMode());
+    QCOMPARE(scene.stored(QStringLiteral("NAME")), QStringLiteral("Renamed"));
+    QVERIFY(scene.ui.questions.isEmpty());
+}
+
+void TestMainWindow::refusedGridEditKeptUntilDiscarded()
+{
+    // The file refuses the new name (a trigger of the test's): the user is
+    // asked, and the typed text stays until the user lets it go.
+    GridEditScene scene;
+    QVERIFY(scene.setUp(m_folder, QStringLiteral("Refused")));
+    {
+        FbTransaction tr(scene.dm.ADConnection1);
+        tr.execute(QStringLiteral("CREATE EXCEPTION E_REFUSED 'this name is refused'"));
+        tr.commit();
+    }
+    {
+        FbTransaction tr(scene.dm.ADConnection1);
+        tr.execute(QStringLiteral("CREATE TRIGGER T_REFUSE FOR BAN_COLLECTION BEFORE UPDATE AS BEGIN "
+                                  "IF (NEW.NAME = 'Refused') THEN EXCEPTION E_REFUSED; END"));
+        tr.commit();
+    }
+    QVERIFY(scene.type(QStringLiteral("NAME"), QStringLiteral("Refused")));
+
+    scene.ui.answer = false; // keep
+    QVERIFY(!scene.window->close());
+    QVERIFY(scene.window->isVisible());
+    QCOMPARE(scene.ui.questions.size(), 1);
+    QVERIFY2(scene.ui.questions.first().startsWith(QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection")),
+             qPrintable(scene.ui.questions.first()));
+    QVERIFY(scene.ui.questions.first().contains(QStringLiteral("this name is refused")));
+    QVERIFY(scene.ui.questions.first().endsWith(QStringLiteral("Discard the changes made in the list?")));
+    QVERIFY(scene.page->gridEditMode());
+    QVERIFY(scene.page->mainDataSet().hasPendingChanges());
+    QCOMPARE(scene.page->mainDataSet().value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Refused"));
+    // Nor does another way out go ahead.
+    QVERIFY(!scene.window->SwitchDatabase(scene.other));
+    QVERIFY(KnownDatabases::SamePath(scene.dm.currentFile(), scene.file));
+    scene.window->activateModule(TfrmKalvorMain::ModuleHome);
+    QCOMPARE(scene.window->activeModule(), int(TfrmKalvorMain::ModuleCollection));
+    QCOMPARE(scene.page->mainDataSet().value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Refused"));
+
+    scene.ui.answer = true; // discard
+    QVERIFY(scene.window->close());
+    QVERIFY(!scene.page->mainDataSet().hasPendingChanges());
+    QCOMPARE(scene.stored(QStringLiteral("NAME")), QStringLiteral("Rupees"));
+}
 
 void TestMainWindow::initTestCase()
 {

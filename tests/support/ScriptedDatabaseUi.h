@@ -22,6 +22,17 @@ public:
         answers.remove(0, 1);
         return answer == QLatin1Char('y');
     }
+    // 'y', 'n' or 'c' (Cancel) from the same script.
+    Answer askYesNoCancel(const QString &text) override
+    {
+        const bool cancel = answers.startsWith(QLatin1Char('c'));
+        if (cancel) {
+            questions.append(text);
+            answers.remove(0, 1);
+            return Answer::Cancel;
+        }
+        return confirm(text) ? Answer::Yes : Answer::No;
+    }
     MissingFileChoice askMissingFile(const QString &, const QString &) override
     {
         ++missingAsked;

@@ -529,7 +529,13 @@ bool CachedDataSet::writeChanges(FbTransaction &transaction, QStringList *errors
 
 bool CachedDataSet::applyUpdates(const QList<CachedDataSet *> &datasets, QStringList *errors)
 {
-    if (datasets.isEmpty())
+    return applyUpdates(datasets, errors, {});
+}
+
+bool CachedDataSet::applyUpdates(const QList<CachedDataSet *> &datasets, QStringList *errors,
+                                 const std::function<void(FbTransaction &)> &alsoWrite)
+{
+    if (datasets.isEmpty() && !alsoWrite)
         return true;
     FbAttachment *attachment = nullptr;
     for (CachedDataSet *ds : datasets) {
@@ -541,6 +547,11 @@ bool CachedDataSet::applyUpdates(const QList<CachedDataSet *> &datasets, QString
             throw KalvorError(QStringLiteral("DataSets written together must share one connection."));
         attachment = ds->m_attachment;
     }
+    // Statements alone still need the datasets' connection.
+    for (CachedDataSet *ds : datasets) {
+        if (!attachment && alsoWrite && ds->m_attachment)
+            attachment = ds->m_attachment;
+    }
     if (!attachment)
         return true;
 
@@ -551,6 +562,8 @@ bool CachedDataSet::applyUpdates(const QList<CachedDataSet *> &datasets, QString
         try {
             for (CachedDataSet *ds : datasets)
                 ok = ds->writeChanges(transaction, &collected) && ok;
+            if (ok && alsoWrite)
+                alsoWrite(transaction);
         } catch (const KalvorError &e) {
             ok = false;
             collected.append(QStringLiteral("Error Message: ") + e.message());

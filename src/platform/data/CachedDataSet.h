@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class FbAttachment;
@@ -95,6 +96,10 @@ public:
     // that failed ("DataSet: ..., UpdateKind: ..., \nError Message: ...").
     static bool applyUpdates(const QList<CachedDataSet *> &datasets, QStringList *errors);
     bool applyUpdates(QStringList *errors) { return applyUpdates({this}, errors); }
+    // The same, with statements of the caller's run in the same transaction
+    // after the datasets are written (a KalvorError from them fails it all).
+    static bool applyUpdates(const QList<CachedDataSet *> &datasets, QStringList *errors,
+                             const std::function<void(FbTransaction &)> &alsoWrite);
 
     // Orders the rows in memory by several fields; text compares as the
     // engine's UNICODE_CI collation does. Stays in force for rows edited or
