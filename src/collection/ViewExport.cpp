@@ -580,7 +580,19 @@ namespace {
 bool WriteBytes(const QString &temporary, const QString &target, const QByteArray &bytes, QString *error)
 {
     QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = WriteFailedText(target, out.errorString());
+        return false;
+    }
+    // A full disk first shows as a short write; the next one names it.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written < bytes.size() || !out.flush()) {
         *error = WriteFailedText(target, out.errorString());
         return false;
     }
