@@ -5,11 +5,21 @@
 
 #include "CollectionGenerator.h"
 
+#include "common/QorSettings.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+// Settings from a user folder inside the temporary folder, so that a run
+// neither reads nor writes the user's own.
+inline void UseTemporaryUserFolder(const QTemporaryDir &temp)
+{
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(temp.filePath(QStringLiteral("user"))));
+    Settings().load();
+}
 
 inline QString LargeCollectionFile(int argc, char *argv[], const QTemporaryDir &temp)
 {

@@ -268,8 +268,7 @@ int main(int argc, char *argv[])
     PrepareGeneratorProcess();
     TimingApplication app(argc, argv);
     QTemporaryDir temp;
-    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(temp.filePath(QStringLiteral("user"))));
-    Settings().load();
+    UseTemporaryUserFolder(temp);
     ApplyKalvorLook(1);
 
     try {

@@ -123,8 +123,7 @@ int main(int argc, char *argv[])
     PrepareGeneratorProcess();
     QGuiApplication app(argc, argv);
     QTemporaryDir temp;
-    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(temp.filePath(QStringLiteral("user"))));
-    Settings().load();
+    UseTemporaryUserFolder(temp);
 
     try {
         const QString file = LargeCollectionFile(argc, argv, temp);

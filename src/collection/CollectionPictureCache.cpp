@@ -15,6 +15,25 @@ namespace {
 // count too and a cache of nothing but null images stays bounded.
 constexpr qint64 EntryOverhead = 64;
 
+// ID and the front and back picture of `count` records named by bound IDs.
+QString PictureBatchSql(bool large, qsizetype count)
+{
+    const int quality = large ? 1 : 0;
+    // The column names come from a fixed list.
+    return QStringLiteral("SELECT ID, ") + PictureFieldName(true, quality) + QStringLiteral(", ") + PictureFieldName(false, quality)
+           + QStringLiteral(" FROM BAN_COLLECTION WHERE ID IN (") + QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "))
+           + QLatin1Char(')');
+}
+
+QVariantList IdParameters(const QVector<int> &ids)
+{
+    QVariantList params;
+    params.reserve(ids.size());
+    for (int id : ids)
+        params.append(id);
+    return params;
+}
+
 } // namespace
 
 QImage DecodeScaledPicture(const QByteArray &bytes, QSize bound)
@@ -236,23 +255,13 @@ QVector<CollectionPictureCache::Decoded> CollectionPictureCache::readBatch(FbAtt
                                                                            bool large, QSize size,
                                                                            const std::function<bool()> &cancelled)
 {
-    const int quality = large ? 1 : 0;
-    QStringList marks;
-    QVariantList params;
-    for (int id : ids) {
-        marks.append(QStringLiteral("?"));
-        params.append(id);
-    }
-    const QString sql = QStringLiteral("SELECT ID, %1, %2 FROM BAN_COLLECTION WHERE ID IN (%3)")
-                            .arg(PictureFieldName(true, quality), PictureFieldName(false, quality), marks.join(QStringLiteral(", ")));
-
     QVector<Decoded> out;
     out.reserve(ids.size());
     QSet<int> found;
     FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
     {
-        FbStatement st(tr, sql);
-        st.bindAll(params);
+        FbStatement st(tr, PictureBatchSql(large, ids.size()));
+        st.bindAll(IdParameters(ids));
         st.open();
         while (st.fetch()) {
             if (cancelled())
@@ -308,4 +317,24 @@ QImage ReadRecordPicture(FbAttachment &attachment, int id, bool front, bool larg
     } catch (const KalvorError &) {
         return {}; // the place stays blank
     }
+}
+
+QHash<int, RecordPictureBytes> ReadRecordPictureBytes(FbAttachment &attachment, const QVector<int> &ids, bool large,
+                                                      const std::function<bool()> &stop)
+{
+    QHash<int, RecordPictureBytes> out;
+    FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
+    for (qsizetype from = 0; from < ids.size(); from += CollectionPictureCache::BatchSize) {
+        if (stop && stop())
+            break;
+        const QVector<int> batch = ids.mid(from, CollectionPictureCache::BatchSize);
+        FbStatement st(tr, PictureBatchSql(large, batch.size()));
+        st.bindAll(IdParameters(batch));
+        st.open();
+        while (st.fetch())
+            out.insert(st.value(0).toInt(), {st.value(1).toByteArray(), st.value(2).toByteArray()});
+        st.close();
+    }
+    tr.commit();
+    return out;
 }

@@ -3,6 +3,7 @@
 #include "platform/firebird/FbAttachment.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -154,3 +155,16 @@ QImage DecodeScaledPicture(const QByteArray &bytes, QSize bound);
 // to fit inside bound (a printout's pictures); a null image when the record
 // has none or it cannot be read.
 QImage ReadRecordPicture(FbAttachment &attachment, int id, bool front, bool large, QSize bound);
+
+// The stored bytes of the front and back pictures of records, small or large
+// columns, read now on the caller's attachment (an export's pictures, which
+// keep the stored bytes). Records without a picture have empty bytes; those
+// not in the file are missing. Reading ends early when stop says so. Throws
+// KalvorError when the file cannot be read.
+struct RecordPictureBytes
+{
+    QByteArray front;
+    QByteArray back;
+};
+QHash<int, RecordPictureBytes> ReadRecordPictureBytes(FbAttachment &attachment, const QVector<int> &ids, bool large,
+                                                      const std::function<bool()> &stop = {});

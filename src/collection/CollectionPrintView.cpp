@@ -1,5 +1,10 @@
 #include "collection/CollectionPrintView.h"
 
+#include "collection/CollectionGridModel.h"
+#include "collection/CollectionPictureCache.h"
+#include "collection/FormKalvorCollectionGrid.h"
+#include "platform/data/CachedDataSet.h"
+#include "platform/firebird/FbAttachment.h"
 #include "platform/widgets/CardView.h"
 
 #include <QAction>
@@ -351,12 +356,53 @@ void CollectionPrintDocument::paintCard(QPainter &p, int row, const QRect &card)
 
 // -- Printing ----------------------------------------------------------------
 
+CollectionPrintInput ActiveViewPrintInput(const TfrmKalvorCollectionGrid &grid, FbAttachment *pictures,
+                                          const QString &documentName)
+{
+    CollectionPrintInput input;
+    input.view = grid.view();
+    input.pictureSize = PictureSizeOf(input.view, grid.pictureSize(input.view));
+    input.gridLines = grid.showGridLines(input.view);
+    input.documentName = documentName;
+    input.fields = grid.shownFields(input.view);
+    const CollectionGridModel *model = grid.model();
+    const CachedDataSet *rows = grid.dataSet();
+    const int statusField = rows ? rows->fieldIndex(QStringLiteral("STATUS_NAME")) : -1;
+    QVector<int> columns;
+    for (const GridField &field : std::as_const(input.fields))
+        columns.append(model->columnOf(field.name));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        CollectionPrintRow printed;
+        printed.id = model->recordId(row);
+        for (int column : std::as_const(columns))
+            printed.texts.append(column >= 0 ? model->index(row, column).data().toString() : QString());
+        printed.statusText = StatusPrintText(input.view, statusField >= 0 ? rows->value(row, statusField).toString() : QString());
+        input.rows.append(printed);
+    }
+    if (pictures) {
+        // Pictures for the printout come from the file, at the size printed.
+        const bool large = grid.pictureQuality() == 1;
+        QVector<int> ids;
+        for (const CollectionPrintRow &row : std::as_const(input.rows))
+            ids.append(row.id);
+        input.picture = [pictures, ids, large](int row, bool front) -> QImage {
+            if (row < 0 || row >= ids.size() || !pictures->isAttached())
+                return {};
+            return ReadRecordPicture(*pictures, ids[row], front, large, QSize(800, 800));
+        };
+    }
+    return input;
+}
+
+QPageLayout CollectionPageLayout(GridView view)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), PrintsLandscape(view) ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm), QPageLayout::Millimeter);
+}
+
 void SetupCollectionPrinter(QPrinter &printer, GridView view)
 {
-    const QPageLayout layout(QPageSize(QPageSize::A4),
-                             PrintsLandscape(view) ? QPageLayout::Landscape : QPageLayout::Portrait,
-                             QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm), QPageLayout::Millimeter);
-    printer.setPageLayout(layout);
+    printer.setPageLayout(CollectionPageLayout(view));
     printer.setFullPage(true);
 }
 

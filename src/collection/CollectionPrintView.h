@@ -5,18 +5,29 @@
 #include <QFont>
 #include <QPageLayout>
 
+class FbAttachment;
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QWidget;
+class TfrmKalvorCollectionGrid;
 
 // "Print Current View": a print preview of the active view that prints and
 // exports to PDF.
 void PrintCurrentView(QWidget *parent, const CollectionPrintInput &input);
 
-// A4, 12.7 mm margins, across for the tables and upright for the cards; the
-// painter works on the whole paper so the footer can sit in the margin.
+// The printout of the grid's active view as it stands: the fields it shows
+// in its order, its rows in order with the texts they show, the statuses as
+// printed. The pictures are read from the file on `pictures` when asked for;
+// without it the picture places stay blank.
+CollectionPrintInput ActiveViewPrintInput(const TfrmKalvorCollectionGrid &grid, FbAttachment *pictures,
+                                          const QString &documentName);
+
+// A4, 12.7 mm margins, across for the tables and upright for the cards.
+QPageLayout CollectionPageLayout(GridView view);
+// That page setup on a printer; the painter works on the whole paper so the
+// footer can sit in the margin.
 void SetupCollectionPrinter(QPrinter &printer, GridView view);
 // Paints every page of the printout on an open or closed printer (preview,
 // paper or PDF). False when the printer could not be started.

@@ -221,21 +221,6 @@ private:
     bool m_filling = false;
 };
 
-QString ViewCaption(GridView view)
-{
-    switch (view) {
-    case GridView::tvListDetails:
-        return QStringLiteral("Detail");
-    case GridView::tvListDetailsPicture:
-        return QStringLiteral("Detail and Image");
-    case GridView::tvListCardDetails:
-        return QStringLiteral("Card Detail");
-    case GridView::tvListCardPicture:
-        return QStringLiteral("Card Image");
-    }
-    return QString();
-}
-
 } // namespace
 
 TfrmKalvorCollectionGrid::TfrmKalvorCollectionGrid(QWidget *parent)
@@ -787,6 +772,24 @@ GridLayout TfrmKalvorCollectionGrid::layout(GridView view) const
     return out;
 }
 
+QVector<GridField> TfrmKalvorCollectionGrid::shownFields(GridView view) const
+{
+    const QVector<GridField> designed = fieldsOf(view);
+    QVector<GridField> out;
+    for (const GridColumnLayout &column : OrderedLayout(layout(view))) {
+        if (!column.visible)
+            continue;
+        for (GridField field : designed) {
+            if (field.name == column.field) {
+                if (column.width > 0)
+                    field.width = column.width;
+                out.append(field);
+            }
+        }
+    }
+    return out;
+}
+
 void TfrmKalvorCollectionGrid::captureTableLayouts()
 {
     for (GridView view : {GridView::tvListDetails, GridView::tvListDetailsPicture}) {
@@ -926,7 +929,7 @@ void TfrmKalvorCollectionGrid::refreshCustomization()
     for (const GridField &f : fieldsOf(m_view))
         captions.insert(f.name, f.caption);
     const GridView view = m_view;
-    dialog->setView(ViewCaption(view), layout(view), captions, [this, view](const GridLayout &changed) {
+    dialog->setView(GridViewCaption(view), layout(view), captions, [this, view](const GridLayout &changed) {
         const size_t v = size_t(ViewIndex(view));
         m_layouts[v] = changed;
         if (auto *table = qobject_cast<QTableView *>(viewWidget(view)))

@@ -98,6 +98,9 @@ public:
     // false tells a test that a file could not be written.
     bool MngGridLayouts(int mode);
     GridLayout layout(GridView view) const;
+    // The fields a view shows, in its order, with the captions it shows and
+    // (tables) the widths it has now; a card's title is among them.
+    QVector<GridField> shownFields(GridView view) const;
     void applyLayout(GridView view, const GridLayout &layout);
     // "Column Customization": a small window over the active view's fields
     // that can be shown and moved; it follows the view switches.

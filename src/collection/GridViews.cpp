@@ -151,19 +151,39 @@ GridField MakeField(const FieldRow &row, GridView view)
 
 } // namespace
 
-QString GridViewName(GridView view)
+namespace {
+
+struct ViewNames
+{
+    const char *name;
+    const char *caption;
+};
+
+ViewNames NamesOf(GridView view)
 {
     switch (view) {
     case GridView::tvListDetails:
-        return QStringLiteral("tvListDetails");
+        return {"tvListDetails", "Detail"};
     case GridView::tvListDetailsPicture:
-        return QStringLiteral("tvListDetailsPicture");
+        return {"tvListDetailsPicture", "Detail and Image"};
     case GridView::tvListCardDetails:
-        return QStringLiteral("tvListCardDetails");
+        return {"tvListCardDetails", "Card Detail"};
     case GridView::tvListCardPicture:
-        return QStringLiteral("tvListCardPicture");
+        return {"tvListCardPicture", "Card Image"};
     }
-    return QString();
+    return {"", ""};
+}
+
+} // namespace
+
+QString GridViewName(GridView view)
+{
+    return QString::fromLatin1(NamesOf(view).name);
+}
+
+QString GridViewCaption(GridView view)
+{
+    return QString::fromLatin1(NamesOf(view).caption);
 }
 
 bool IsCardView(GridView view)

@@ -22,6 +22,8 @@ constexpr int GridViewCount = 4;
 
 // The view's name as the layout files know it ("tvListDetails", ...).
 QString GridViewName(GridView view);
+// The view's name as the user knows it ("Detail", "Detail and Image", ...).
+QString GridViewCaption(GridView view);
 bool IsCardView(GridView view);
 // VIEW values outside 0..3 give "Detail and Image", the designed view.
 GridView GridViewFromIndex(int index);

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestFolder.h"
 
 #include "collection/CollectionGridModel.h"
@@ -18,7 +19,6 @@
 #include "platform/widgets/CardView.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QLineEdit>
@@ -58,11 +58,7 @@ QByteArray notePicture(const QColor &tint, const QString &value, bool back)
     p.setPen(tint.darker(200));
     p.drawText(QRect(24, 20, 160, 120), Qt::AlignLeft | Qt::AlignVCenter, value);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    return encodedPicture(image);
 }
 
 struct Fixture

@@ -1,4 +1,4 @@
-#include "TestFolder.h"
+#include "PageFile.h"
 
 #include "collection/CollectionGridModel.h"
 #include "collection/CollectionSearchIndex.h"
@@ -23,39 +23,6 @@
 #include <QTableView>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <functional>
-
-namespace {
-
-// A collection file of a test's own, created in a private folder and opened
-// on a data module, with the records the test puts in.
-struct PageFile
-{
-    TestFolder folder;
-    SilentDatabaseUi ui;
-    TDMKalvor dm{&ui};
-    QString file;
-
-    bool open(const QString &name, const std::function<void(FbTransaction &)> &fill)
-    {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
-        file = folder.dataPath(name);
-        if (!CreateDatabase(dm, file, false, ui))
-            return false;
-        {
-            FbAttachment db;
-            db.attach(file);
-            FbTransaction tr(db);
-            fill(tr);
-            tr.commit();
-        }
-        return dm.SetConnection(file);
-    }
-};
-
-} // namespace
 
 // The page as the user drives it: it lists, pages, searches and clears, with
 // every load running on a worker.
