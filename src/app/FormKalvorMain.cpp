@@ -263,8 +263,16 @@ void TfrmKalvorMain::createRibbon()
     RibbonGroup *view = collection->addGroup(QStringLiteral("View"));
     view->addSmallColumn({action(QStringLiteral("acnViewDetail")), action(QStringLiteral("acnViewDetailPicture")),
                           action(QStringLiteral("acnViewCardDetail"))});
-    view->addSmallColumn({action(QStringLiteral("acnViewCardPicture")), action(QStringLiteral("acnPrintCurrentView")),
-                          later(QStringLiteral("Export View"), QStringLiteral("export"))});
+    auto *exportView = new QAction(KalvorIcon(QStringLiteral("export")), QStringLiteral("Export View"), this);
+    exportView->setObjectName(QStringLiteral("acnExportView"));
+    auto *exportMenu = new QMenu(this);
+    for (const char *name : {"acnExportViewXLSX", "acnExportViewXML", "acnExportViewHTML"})
+        exportMenu->addAction(action(QLatin1String(name)));
+    exportMenu->addSeparator();
+    for (const char *name : {"acnExportViewJPG", "acnExportViewBMP"})
+        exportMenu->addAction(action(QLatin1String(name)));
+    exportView->setMenu(exportMenu);
+    view->addSmallColumn({action(QStringLiteral("acnViewCardPicture")), action(QStringLiteral("acnPrintCurrentView")), exportView});
     RibbonGroup *pictures = collection->addGroup(QStringLiteral("Picture Size"));
     pictures->addSmallColumn({action(QStringLiteral("acnGridPictureSmall")), action(QStringLiteral("acnGridPictureMedium")),
                               action(QStringLiteral("acnGridPictureLarge"))});
@@ -523,6 +531,21 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->grid()->MngGridLayouts(2); });
     onPage(QStringLiteral("acnPrintCurrentView"), QStringLiteral("Print Current View"), QStringLiteral("print"),
            [](TfrmKalvorCollection *page) { page->PrintCurrentView(); });
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        ViewExportFormat format;
+    } exportActions[] = {{"acnExportViewXLSX", "Export to Excel (*.xlsx)", ViewExportFormat::Xlsx},
+                         {"acnExportViewXML", "Export to XML", ViewExportFormat::Xml},
+                         {"acnExportViewHTML", "Export to HTML", ViewExportFormat::Html},
+                         {"acnExportViewJPG", "Export to JPG Image", ViewExportFormat::Jpg},
+                         {"acnExportViewBMP", "Export to BMP Image", ViewExportFormat::Bmp}};
+    for (const auto &e : exportActions) {
+        const ViewExportFormat format = e.format;
+        onPage(QLatin1String(e.name), QLatin1String(e.caption), QStringLiteral("export"),
+               [format](TfrmKalvorCollection *page) { page->ExportView(format); });
+    }
     // The record actions: the page carries them out on its list.
     using Mode = TfrmKalvorCollection::EditorMode;
     onPage(QStringLiteral("acnAddSingle"), QStringLiteral("Add Banknotes Manually"), QStringLiteral("add"),

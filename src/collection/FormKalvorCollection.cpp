@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -946,49 +948,26 @@ void TfrmKalvorCollection::ShowDetail(bool show)
 
 void TfrmKalvorCollection::PrintCurrentView()
 {
-    CollectionPrintInput input;
-    input.view = m_grid->view();
-    input.pictureSize = PictureSizeOf(input.view, m_grid->pictureSize(input.view));
-    input.gridLines = m_grid->showGridLines(input.view);
-    input.documentName = QStringLiteral("Kalvor - ") + m_dataModule.FDatabaseName;
-    // The visible fields in the order and with the captions and widths the
-    // view has now.
-    const QVector<GridField> designed = DesignedGridFields(input.view, CustomFieldNamesOf(Settings()));
-    for (const GridColumnLayout &column : OrderedLayout(m_grid->layout(input.view))) {
-        if (!column.visible)
-            continue;
-        for (GridField field : designed) {
-            if (field.name == column.field) {
-                if (column.width > 0)
-                    field.width = column.width;
-                input.fields.append(field);
-            }
-        }
-    }
-    const CollectionGridModel *model = m_grid->model();
-    const int idField = tabMain->fieldIndex(QStringLiteral("ID"));
-    const int statusField = tabMain->fieldIndex(QStringLiteral("STATUS_NAME"));
-    for (int row = 0; row < tabMain->rowCount(); ++row) {
-        CollectionPrintRow printed;
-        printed.id = idField >= 0 ? tabMain->value(row, idField).toInt() : 0;
-        for (const GridField &field : std::as_const(input.fields)) {
-            const int column = model->columnOf(field.name);
-            printed.texts.append(column >= 0 ? model->index(row, column).data().toString() : QString());
-        }
-        printed.statusText = StatusPrintText(input.view, statusField >= 0 ? tabMain->value(row, statusField).toString() : QString());
-        input.rows.append(printed);
-    }
-    // Pictures for the printout come from the file, at the size printed.
-    const bool large = m_grid->pictureQuality() == 1;
-    const QString file = m_dataModule.currentFile();
-    const QVector<CollectionPrintRow> rows = input.rows;
-    FbAttachment *db = &m_dataModule.ADConnection1;
-    input.picture = [db, rows, large](int row, bool front) -> QImage {
-        if (row < 0 || row >= rows.size() || !db->isAttached())
-            return {};
-        return ReadRecordPicture(*db, rows[row].id, front, large, QSize(800, 800));
-    };
-    ::PrintCurrentView(this, input);
+    ::PrintCurrentView(this, ActiveViewPrintInput(*m_grid, &m_dataModule.ADConnection1, QStringLiteral("Kalvor - ") + m_dataModule.FDatabaseName));
+}
+
+void TfrmKalvorCollection::ExportView(ViewExportFormat format)
+{
+    DatabaseUi *ui = m_dataModule.ui();
+    if (!ui || !AllowClose())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // keeps the usual overwrite question
+    dialog.setNameFilter(ViewExportFilter(format));
+    dialog.setDefaultSuffix(ViewExportSuffix(format));
+    if (QFileInfo(Settings().FUserExportsPath).isDir())
+        dialog.setDirectory(Settings().FUserExportsPath);
+    const QString proposed = ViewExportProposedName(format);
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    ExportActiveView(*this, format, dialog.selectedFiles().constFirst(), *ui);
 }
 
 void TfrmKalvorCollection::ExecuteExternalCall()

@@ -2,6 +2,7 @@
 
 #include "app/QorTDI.h"
 #include "collection/CollectionQuery.h"
+#include "collection/CollectionViewExport.h"
 #include "collection/GridLayouts.h"
 
 #include <QElapsedTimer>
@@ -84,6 +85,9 @@ public:
     void setGridPictureSize(int sizeIndex);
     // "Print Current View": a print preview of the active view.
     void PrintCurrentView();
+    // "Export View": the save dialog for the format, then the active view
+    // into the chosen file.
+    void ExportView(ViewExportFormat format);
     // Work the main window asks of the page before it brings it forward;
     // carried out by ExecuteExternalCall a moment after activation.
     bool bCollectionAdvancedSearch = false;

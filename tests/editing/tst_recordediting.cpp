@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "TestSql.h"
 
 #include "collection/CollectionQuery.h"
 #include "common/QorSettings.h"
@@ -31,20 +32,8 @@ struct EditFile
         return CreateDatabase(dm, file, false, ui) && dm.SetConnection(file);
     }
 
-    void exec(const QString &sql, const QVariantList &params = {})
-    {
-        FbTransaction tr(dm.ADConnection1);
-        tr.execute(sql, params);
-        tr.commit();
-    }
-
-    QVariant scalar(const QString &sql, const QVariantList &params = {})
-    {
-        FbTransaction tr(dm.ADConnection1, FbTransaction::Mode::ReadOnly);
-        const QVariant v = tr.scalar(sql, params);
-        tr.commit();
-        return v;
-    }
+    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
 
     int insertRecord(const QString &name)
     {

@@ -1,5 +1,6 @@
 #include "ScriptedDatabaseUi.h"
 #include "TestFolder.h"
+#include "TestSql.h"
 
 #include "collection/CollectionGridEditors.h"
 #include "collection/FormKalvorCollection.h"
@@ -56,20 +57,8 @@ struct EditorScene
         return QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 3; }, 20000);
     }
 
-    void exec(const QString &sql, const QVariantList &params = {})
-    {
-        FbTransaction tr(dm.ADConnection1);
-        tr.execute(sql, params);
-        tr.commit();
-    }
-
-    QVariant scalar(const QString &sql, const QVariantList &params = {})
-    {
-        FbTransaction tr(dm.ADConnection1, FbTransaction::Mode::ReadOnly);
-        const QVariant v = tr.scalar(sql, params);
-        tr.commit();
-        return v;
-    }
+    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
 
     int records() { return scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION")).toInt(); }
 
