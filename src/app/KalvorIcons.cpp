@@ -330,6 +330,44 @@ void draw(QPainter &p, const QString &name)
         p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(8, 8, 16, 16), 45 * 16, 270 * 16);
+    } else if (name == QLatin1String("save")) {
+        // A disk: body, label and shutter.
+        p.setPen(QPen(Blue.darker(140), 1.2));
+        p.setBrush(Blue);
+        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 4, 16, 9));
+        p.setBrush(Grey);
+        p.drawRect(QRectF(10, 19, 12, 9));
+    } else if (name == QLatin1String("cancel")) {
+        p.setPen(QPen(Red, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+    } else if (name == QLatin1String("first") || name == QLatin1String("prior") || name == QLatin1String("next")
+               || name == QLatin1String("last")) {
+        // Triangles pointing the way, with a bar at the end for first and last.
+        const bool back = name == QLatin1String("first") || name == QLatin1String("prior");
+        const bool end = name == QLatin1String("first") || name == QLatin1String("last");
+        p.save();
+        if (back) {
+            p.translate(32, 0);
+            p.scale(-1, 1);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(Blue);
+        p.drawPolygon(QPolygonF({QPointF(9, 7), QPointF(23, 16), QPointF(9, 25)}));
+        if (end)
+            p.fillRect(QRectF(23, 7, 3.5, 18), Blue);
+        p.restore();
+    } else if (name == QLatin1String("picture")) {
+        p.setPen(QPen(Grey, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 6, 26, 20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Green);
+        p.drawPolygon(QPolygonF({QPointF(5, 24), QPointF(13, 13), QPointF(19, 20), QPointF(22, 17), QPointF(27, 24)}));
+        p.setBrush(Gold);
+        p.drawEllipse(QPointF(22, 11), 2.5, 2.5);
     } else {
         p.setPen(QPen(Grey, 1.2));
         p.setBrush(Paper);

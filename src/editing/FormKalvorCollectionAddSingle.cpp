@@ -204,9 +204,9 @@ void TfrmKalvorCollectionAddSingle::createActions()
     QAction *saveAndNew = make("acnSaveAndNew", QStringLiteral("Save and New"), QStringLiteral("add"));
     QAction *saveAndClone = make("acnSaveAndNewClone", QStringLiteral("Save and New (Clone)"), QStringLiteral("add"));
     QAction *del = make("acnDelete", QStringLiteral("Delete"), QStringLiteral("delete"));
-    QAction *cancelAndClose = make("acnCancelAndClose", QStringLiteral("Cancel and Close"), QStringLiteral("clear-filter"));
+    QAction *cancelAndClose = make("acnCancelAndClose", QStringLiteral("Cancel and Close"), QStringLiteral("cancel"));
     QAction *save = make("acnSave", QStringLiteral("Save"), QStringLiteral("save"));
-    QAction *cancel = make("acnCancel", QStringLiteral("Cancel"), QStringLiteral("clear-filter"));
+    QAction *cancel = make("acnCancel", QStringLiteral("Cancel"), QStringLiteral("cancel"));
     QAction *first = make("acnFirst", QStringLiteral("First"), QStringLiteral("first"));
     QAction *prior = make("acnPrior", QStringLiteral("Previous"), QStringLiteral("prior"));
     QAction *next = make("acnNext", QStringLiteral("Next"), QStringLiteral("next"));
@@ -239,6 +239,8 @@ void TfrmKalvorCollectionAddSingle::createActions()
     connect(last, &QAction::triggered, this, [this] { Navigate(Step::Last); });
 
     m_ribbon = new RibbonBar(this);
+    // The editor has no backstage: its one tab is all there is.
+    m_ribbon->applicationButton()->hide();
     m_ribbon->addQuickAccessAction(save);
     m_ribbon->addQuickAccessAction(cancel);
     for (QAction *a : {first, prior, next, last})
@@ -300,6 +302,7 @@ QWidget *TfrmKalvorCollectionAddSingle::createHeader()
     edtName->setObjectName(QStringLiteral("edtName"));
     cbCountry = new GridCountryEditor(header);
     cbCountry->setObjectName(QStringLiteral("cbCountry"));
+    cbCountry->setMaximumHeight(edtName->sizeHint().height() + 2);
     edtIssuedYear = yearEdit(header);
     edtIssuedYear->setObjectName(QStringLiteral("edtIssuedYear"));
     cbDenomination = valueList(m_lists.tabDenomination, 50);
