@@ -337,7 +337,7 @@ bool TfrmKalvorCollection::SaveMainDataSet()
     // The rows belong to the file they were read from: once another file is
     // open they can no longer be written (the main window posts them before
     // it lets a file go, so this is a last guard, not a way of working).
-    if (FDatabaseName != m_dataModule.currentFile() || !m_dataModule.isConnected()) {
+    if (FLoadedGeneration != m_dataModule.connectionGeneration() || !m_dataModule.isConnected()) {
         tabMain->cancelUpdates();
         return true;
     }
@@ -527,7 +527,8 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
 {
     // Work the main window asked for comes a moment after the page is up.
     tmrExecuteExternalCall->start();
-    const bool otherFile = FLoaded && FDatabaseName != m_dataModule.currentFile();
+    // Another file, or the same one restored.
+    const bool otherFile = FLoaded && FLoadedGeneration != m_dataModule.connectionGeneration();
     if (!refresh && FActivated && !otherFile)
         return;
     // The first time the page comes forward on its own, the lists load in
@@ -607,6 +608,7 @@ void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
     if (!count)
         request.knownCount = knownCount >= 0 ? knownCount : FRecCount;
     FRequestedWindow = FWindow;
+    FRequestedGeneration = m_dataModule.connectionGeneration();
     FFirstRowAfterLoad = true;
     FInProgress = true;
     debugLine(QString());
@@ -621,6 +623,12 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     debugLine(QStringLiteral("Main DataSet: %1").arg(result.rowsMilliseconds));
     unsetCursor();
     FInProgress = false;
+    // Rows read before the file was switched or restored never reach the
+    // page; the list is read again from what is open now.
+    if (FRequestedGeneration != m_dataModule.connectionGeneration()) {
+        SetDataSetMain(true);
+        return;
+    }
     // Rows edited while this load ran are posted before they are replaced;
     // when the user keeps edits the file refused, the rows stay as they are.
     if (!AllowClose()) {
@@ -631,6 +639,7 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     FRecCount = result.recCount;
     FRecCountView = result.recCountView;
     FDatabaseName = m_dataModule.currentFile();
+    FLoadedGeneration = FRequestedGeneration;
     // A window the user moved to while this load ran is kept for the next one.
     if (m_panel->window() == FRequestedWindow) {
         FWindow = result.window;
@@ -638,10 +647,10 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
     } else {
         FWindow = m_panel->window();
     }
-    const bool fileChanged = m_pictures->property("file").toString() != FDatabaseName;
+    const bool fileChanged = m_pictures->property("generation").toULongLong() != FLoadedGeneration;
     if (fileChanged) {
         m_pictures->setDatabase(FDatabaseName, m_dataModule.connectOptions());
-        m_pictures->setProperty("file", FDatabaseName);
+        m_pictures->setProperty("generation", QVariant::fromValue(FLoadedGeneration));
     } else {
         // Pictures may have been changed since they were read.
         m_pictures->clear();

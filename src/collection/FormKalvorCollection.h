@@ -192,6 +192,9 @@ private:
     int FRecCountView = 0;
     QString FFilterString;
     QString FDatabaseName;
+    // The connection the shown rows and the last request belong to.
+    quint64 FLoadedGeneration = 0;
+    quint64 FRequestedGeneration = 0;
     bool FInProgress = false;
     bool FMainFilterActive = false;
     bool FQuickFilterActive = false;

@@ -322,6 +322,7 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
         return;
     const ViewBy view = viewBy();
     const int generation = m_generation;
+    const quint64 connection = m_dataModule.connectionGeneration();
     m_fillFailed = false;
     m_filler.reset(QThread::create([this, databaseFile, options, view] {
         try {
@@ -338,13 +339,14 @@ void TfrmKalvorCollectionFilters::FillInBackground(const QString &databaseFile, 
             m_fillFailed = true;
         }
     }));
-    connect(m_filler.get(), &QThread::finished, this, [this, view, generation] {
+    connect(m_filler.get(), &QThread::finished, this, [this, view, generation, connection] {
         m_filler->wait();
         m_filler.reset();
         // Told last, once the lists show what was read.
         const auto announce = qScopeGuard([this] { emit filled(); });
-        // Lists rebuilt meanwhile (another file, a tick) are newer: keep them.
-        if (m_generation != generation)
+        // Lists rebuilt meanwhile (another file, a tick) are newer: keep them;
+        // lists of a file since switched or restored are not shown at all.
+        if (m_generation != generation || m_dataModule.connectionGeneration() != connection)
             return;
         fillStatusTree(m_fillFailed ? StatusTreeRows() : m_filledStatus, false);
         if (!m_fillFailed && view == ViewBy::Country && m_dataModule.isConnected())
@@ -374,6 +376,7 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
     const ViewBy view = viewBy();
     const int request = m_refillRequest;
     const QString file = m_dataModule.currentFile();
+    const quint64 generation = m_dataModule.connectionGeneration();
     const FbConnectOptions options = m_dataModule.connectOptions();
     const QList<QuickFilterTick> ticks = statusTicks();
     m_readFailed = false;
@@ -392,10 +395,10 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
         }
     }));
     connect(m_viewByReader.get(), &QThread::finished, this,
-            [this, view, request, keepChecks, then = std::move(then), file, watch] {
+            [this, view, request, keepChecks, then = std::move(then), generation, watch] {
                 m_viewByReader->wait();
                 m_viewByReader.reset();
-                const bool current = request == m_refillRequest && viewBy() == view && m_dataModule.currentFile() == file;
+                const bool current = request == m_refillRequest && viewBy() == view && m_dataModule.connectionGeneration() == generation;
                 if (current) {
                     if (m_readFailed)
                         m_readViewBy.clear();

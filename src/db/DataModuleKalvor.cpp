@@ -43,6 +43,7 @@ TDMKalvor::~TDMKalvor()
 
 void TDMKalvor::Disconnect()
 {
+    ++m_connectionGeneration;
     tabDatabaseInfo.close();
     tabStatistics.close();
     tabDefaultValues.close();
@@ -109,6 +110,7 @@ bool TDMKalvor::SetConnection(const QString &path)
 
 void TDMKalvor::ADConnection1AfterConnect()
 {
+    ++m_connectionGeneration;
     emit connected(FDatabaseName);
     SetDataSetDatabaseInfo();
     UpdateDatabase();

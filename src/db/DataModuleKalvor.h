@@ -25,6 +25,10 @@ public:
     void Disconnect();
     bool isConnected() const { return ADConnection1.isAttached(); }
     QString currentFile() const { return ADConnection1.isAttached() ? ADConnection1.path() : QString(); }
+    // Counts connects and disconnects. A restore opens the same path with
+    // other content: what was read before it carries another generation and
+    // must not reach a page.
+    quint64 connectionGeneration() const { return m_connectionGeneration; }
 
     void SetDataSetDatabaseInfo();
     void SetDataSetStatistics();
@@ -65,6 +69,7 @@ signals:
     void databaseOpened();
 
 private:
+    quint64 m_connectionGeneration = 0;
     void ADConnection1AfterConnect();
     void writeDatabaseInfo(const QString &field, const QVariant &value);
 

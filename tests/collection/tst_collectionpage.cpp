@@ -10,6 +10,7 @@
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
+#include "db/DatabaseBackup.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/firebird/FbStatement.h"
@@ -34,6 +35,7 @@ private slots:
     void editInPlaceIsSaved();
     void debugTabTimesAndExports();
     void storedSortOrderAndEditsKeepTheirPlace();
+    void rowsReadBeforeARestoreNeverShow();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -299,5 +301,42 @@ void TestCollectionPage::storedSortOrderAndEditsKeepTheirPlace()
     QCOMPARE(table->currentIndex().data().toString(), QStringLiteral("Zulu"));
 }
 
+void TestCollectionPage::rowsReadBeforeARestoreNeverShow()
+{
+    // A load of the file's old content is under way when a restore puts
+    // other content at the same path: what the page shows at the end is the
+    // restored content, also when nobody asks the page to refresh.
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("restored.fdb"), [](FbTransaction &tr) {
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Before the restore')"));
+    }));
+    const QString other = f.folder.dataPath(QStringLiteral("backup-content.fdb"));
+    {
+        SilentDatabaseUi ui;
+        TDMKalvor dm(&ui);
+        QVERIFY(CreateDatabase(dm, other, false, ui));
+        QVERIFY(dm.SetConnection(other));
+        FbTransaction tr(dm.ADConnection1);
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Restored one')"));
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Restored two')"));
+        tr.commit();
+    }
+    TfrmKalvorCollection page(f.dm);
+    page.setListModule(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.FormActivate(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.inProgress() && page.mainDataSet().rowCount() == 1, 20000);
+
+    page.SetDataSetMain(true);
+    QVERIFY(page.inProgress());
+    QVERIFY(InstallRestoredDatabase(f.dm, other, f.file));
+    QTRY_VERIFY_WITH_TIMEOUT(!page.inProgress(), 20000);
+    QCOMPARE(page.mainDataSet().rowCount(), 2);
+    QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString().left(8), QStringLiteral("Restored"));
+    page.close();
+}
+
 QTEST_MAIN(TestCollectionPage)
 #include "tst_collectionpage.moc"
+
