@@ -89,6 +89,8 @@ void CollectionPictureCache::setDatabase(const QString &file, const FbConnectOpt
         m_file = file;
         m_options = options;
     }
+    // Wakes the reader, which lets go of an attachment to another file.
+    m_wake.notify_all();
     clear();
 }
 

@@ -248,6 +248,12 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(m_loader, &CollectionLoader::failed, this, &TfrmKalvorCollection::onFailed);
     // Every connect may be another file, or the same path after a restore.
     connect(&m_dataModule, &TDMKalvor::connected, m_searchIndex, &CollectionSearchIndexer::reset);
+    // The picture reader keeps an attachment of its own: a file let go of is
+    // let go of here too.
+    connect(&m_dataModule, &TDMKalvor::disconnected, this, [this] {
+        m_pictures->setDatabase(QString(), FbConnectOptions());
+        m_pictures->setProperty("generation", QVariant());
+    });
     connect(m_quickFilters, &TfrmKalvorCollectionFilters::filled, this, &TfrmKalvorCollection::readSearchIndexOnce);
     connect(m_quickFilters, &TfrmKalvorCollectionFilters::viewByCountsDue, this, [this] {
         connect(this, &TfrmKalvorCollection::loadFinished, this, [this] {

@@ -54,6 +54,7 @@ void TDMKalvor::Disconnect()
         // Nothing holds a transaction here; a refusal leaves the engine to
         // drop the attachment when the process ends.
     }
+    emit disconnected();
 }
 
 void CheckIsCollection(FbAttachment &attachment)

@@ -64,6 +64,9 @@ public:
 signals:
     // After every connect; the main window shows the file name.
     void connected(const QString &databaseName);
+    // The file was let go of: readers that keep an attachment of their own
+    // to it let go too (a restore can only replace a file nobody holds).
+    void disconnected();
     // After the user opened a file: the lookup lists reload and refresh from
     // the catalogue when that is due (the layers above connect to it).
     void databaseOpened();

@@ -6,6 +6,8 @@
 #include "platform/firebird/FbError.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -152,6 +154,16 @@ bool InstallRestoredDatabase(TDMKalvor &dm, const QString &restoredFile, const Q
     if (isCurrent)
         dm.Disconnect();
     try {
+        // Readers on workers finish what they read and let go; while any
+        // attachment of this process is open to the file, the engine would
+        // go on serving the old content under its name.
+        QDeadlineTimer deadline(30000);
+        while (FbAttachment::openCount(targetFile) > 0) {
+            if (deadline.hasExpired())
+                throw KalvorError(QStringLiteral("The file %1 is still being read; the restored copy was not put in place. Please try again.")
+                                      .arg(QDir::toNativeSeparators(targetFile)));
+            QThread::msleep(20);
+        }
         ReplaceWithRestoredFile(restoredFile, targetFile);
     } catch (...) {
         if (isCurrent)

@@ -6,10 +6,44 @@
 
 #include <ibase.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <mutex>
 
 using namespace Firebird;
 using fbinternal::call;
+
+namespace {
+
+std::mutex openPathsMutex;
+QHash<QString, int> openPaths;
+
+QString pathKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void countOpen(const QString &path, int delta)
+{
+    std::lock_guard<std::mutex> lock(openPathsMutex);
+    const QString key = pathKey(path);
+    const int count = openPaths.value(key) + delta;
+    if (count > 0)
+        openPaths.insert(key, count);
+    else
+        openPaths.remove(key);
+}
+
+} // namespace
+
+int FbAttachment::openCount(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(openPathsMutex);
+    return openPaths.value(pathKey(path));
+}
 
 FbAttachment::FbAttachment() = default;
 
@@ -65,6 +99,7 @@ void FbAttachment::open(const QString &path, const FbConnectOptions &options, bo
     }
     provider->release();
     m_path = path;
+    countOpen(m_path, 1);
     FbEnvironment::keepEngineFilesFromChildren();
 }
 
@@ -84,6 +119,7 @@ void FbAttachment::detach()
     // stays as it is and the error goes to the caller.
     call([&](ThrowStatusWrapper *st) { m_attachment->detach(st); });
     m_attachment = nullptr;
+    countOpen(m_path, -1);
     m_path.clear();
 }
 

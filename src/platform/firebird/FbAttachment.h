@@ -37,6 +37,11 @@ public:
     void attach(const QString &path, const FbConnectOptions &options = {});
     // Closes every statement still open on this attachment, then detaches.
     void detach();
+    // How many attachments of this process are open to the file. The engine
+    // serves a new attachment to a path from the database it already has
+    // open under that path, so a file replaced on disk (a restore) is only
+    // seen once this is 0.
+    static int openCount(const QString &path);
 
     bool isAttached() const { return m_attachment != nullptr; }
     QString path() const { return m_path; }
