@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -438,6 +439,22 @@ QWidget *TfrmKalvorMain::createBackstage()
 void TfrmKalvorMain::showBackstage(bool show)
 {
     m_body->setCurrentIndex(show ? 1 : 0);
+}
+
+bool TfrmKalvorMain::backstageShown() const
+{
+    return m_body->currentIndex() == 1;
+}
+
+void TfrmKalvorMain::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the backstage view, as its back button does.
+    if (event->key() == Qt::Key_Escape && m_body->currentIndex() == 1) {
+        showBackstage(false);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TfrmKalvorMain::setListModule(TDMKalvorList *lists)

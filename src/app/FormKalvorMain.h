@@ -60,6 +60,9 @@ public:
     void FillDatabaseLists();
 
     int activeModule() const;
+    // The backstage view (application button) in place of the pages.
+    void showBackstage(bool show);
+    bool backstageShown() const;
     void activateModule(int module);
     TQorTDIChildForm *page(int module) const { return m_pages.value(module); }
     QComboBox *databaseList() const { return cbDatabaseList; }
@@ -77,13 +80,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QAction *makeAction(const QString &name, const QString &caption, const QString &icon, const QKeySequence &shortcut = {});
     void createActions();
     void createRibbon();
     QWidget *createBackstage();
-    void showBackstage(bool show);
     void onModuleChanged(int module);
     void onDatabaseChosen(QComboBox *box);
     void saveSettings();

@@ -221,6 +221,10 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
 
     connect(btnExpand, &QToolButton::clicked, this, &TfrmKalvorCollectionFilterPanel::expandToggleRequested);
     connect(dbeFilterString, &QLineEdit::returnPressed, this, [this] { emit searchRequested(true); });
+    // Return in the panel's number boxes applies the filter as in the search box.
+    for (QLineEdit *box : {dbeFilterParIssuedYearFrom, dbeFilterParIssuedYearTo, dbeFilterParValue1, dbeFilterParValue2,
+                           dbeFilterParQuantity1})
+        connect(box, &QLineEdit::returnPressed, this, [this] { emit searchRequested(true); });
     connect(acnSearchInBox, &QAction::triggered, this, [this] { emit searchRequested(false); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { emit searchRequested(false); });
     connect(acnClearInBox, &QAction::triggered, this, &TfrmKalvorCollectionFilterPanel::clearRequested);

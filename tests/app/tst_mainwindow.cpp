@@ -46,6 +46,7 @@ private slots:
     void placement_data();
     void placement();
     void switchFilesFromTheList();
+    void escapeLeavesTheBackstage();
     void closeConfirmation();
     void gridEditPostedOnEveryWayOut_data();
     void gridEditPostedOnEveryWayOut();
@@ -297,6 +298,19 @@ void TestMainWindow::gridButtonsFollowTheView()
     act("acnAutoWidth")->trigger();
     QVERIFY(page->grid()->autoWidth(GridView::tvListCardPicture));
     QVERIFY(act("acnAutoWidth")->isChecked());
+}
+
+void TestMainWindow::escapeLeavesTheBackstage()
+{
+    AnsweringUi ui;
+    TDMKalvor dm(&ui);
+    TfrmKalvorMain window(dm, ui);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showBackstage(true);
+    QVERIFY(window.backstageShown());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.backstageShown());
 }
 
 void TestMainWindow::closeConfirmation()

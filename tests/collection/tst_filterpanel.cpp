@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include <algorithm>
@@ -43,6 +44,8 @@ private slots:
     void checkListKeys();
 
     void emptyBoxesGiveNoCondition();
+    void openingClickTicksNothing();
+    void returnInNumberBoxesApplies();
     void panelFiltersAndClears();
     void moneyTextNeverReachesSql();
 
@@ -322,6 +325,43 @@ void TestFilterPanel::checkListKeys()
     // Emptying needs no entries; any other key may need them first.
     QCOMPARE(fills.count(), empties ? 0 : 1);
     QCOMPARE(box.hasTicks(), !empties);
+}
+
+void TestFilterPanel::openingClickTicksNothing()
+{
+    // The press on the box opens the list under the pointer; its release
+    // lands on the first entry and must not tick it. A click inside the
+    // open list does.
+    CheckComboBox box;
+    box.addEntry(QStringLiteral("Have"), 1);
+    box.addEntry(QStringLiteral("Wish"), 2);
+    box.resize(200, 24);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QWidget *list = box.view()->viewport();
+    QTRY_VERIFY(list->isVisible());
+    const QPoint first = box.view()->visualRect(box.view()->model()->index(0, 0)).center();
+    QTest::mouseRelease(list, Qt::LeftButton, {}, first);
+    QVERIFY(!box.hasTicks());
+    QTest::mouseClick(list, Qt::LeftButton, {}, first);
+    QCOMPARE(box.tickedData(), QVariantList{1});
+    QVERIFY(list->isVisible()); // open for more
+    box.hidePopup();
+}
+
+void TestFilterPanel::returnInNumberBoxesApplies()
+{
+    PageFixture f;
+    QVERIFY(f.open(m_file));
+    TfrmKalvorCollectionFilterPanel *panel = f.page->filterPanel();
+    QSignalSpy searches(panel, &TfrmKalvorCollectionFilterPanel::searchRequested);
+    for (QLineEdit *box : {panel->yearFromBox(), panel->yearToBox(), panel->moneyBox(0), panel->moneyBox(1)}) {
+        box->setText(QStringLiteral("1990"));
+        QTest::keyClick(box, Qt::Key_Return);
+        box->clear();
+    }
+    QCOMPARE(searches.count(), 4);
 }
 
 void TestFilterPanel::panelFiltersAndClears()

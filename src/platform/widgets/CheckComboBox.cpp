@@ -153,6 +153,7 @@ void CheckComboBox::updateText()
 
 void CheckComboBox::showPopup()
 {
+    m_pressInList = false;
     emit fillRequested();
     QComboBox::showPopup();
 }
@@ -182,12 +183,18 @@ void CheckComboBox::keyPressEvent(QKeyEvent *event)
 
 bool CheckComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressInList = true;
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = view()->indexAt(mouse->position().toPoint());
-        // A click ticks the entry and leaves the list open for more.
+        const bool clicked = m_pressInList;
+        m_pressInList = false;
+        // A click ticks the entry and leaves the list open for more; the
+        // release of the click that opened the list ticks nothing.
         if (index.isValid()) {
-            setTicked(index.row(), !isTicked(index.row()));
+            if (clicked)
+                setTicked(index.row(), !isTicked(index.row()));
             return true;
         }
     }

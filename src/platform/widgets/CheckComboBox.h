@@ -55,4 +55,7 @@ private:
     void updateText();
 
     QStandardItemModel *m_model;
+    // A release ticks only after a press inside the open list: the release
+    // of the click that opened the list lands on it too.
+    bool m_pressInList = false;
 };
