@@ -254,10 +254,29 @@ void draw(QPainter &p, const QString &name)
         p.setBrush(Gold);
         const QPointF pencil[] = {{14, 28}, {15, 23}, {27, 11}, {30, 14}, {18, 26}};
         p.drawPolygon(pencil, 5);
-    } else if (name == QLatin1String("delete") || name == QLatin1String("clear-filter")) {
-        if (name == QLatin1String("delete"))
+    } else if (name == QLatin1String("save")) {
+        // A diskette: body, shutter and label.
+        p.setPen(QPen(Blue.darker(140), 1.2));
+        p.setBrush(Blue);
+        p.drawPolygon(QPolygonF({QPointF(4, 4), QPointF(24, 4), QPointF(28, 8), QPointF(28, 28), QPointF(4, 28)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Grey.lighter(160));
+        p.drawRect(QRectF(9, 4, 13, 8));
+        p.setBrush(Blue.darker(140));
+        p.drawRect(QRectF(17, 5.5, 3, 5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 16, 16, 10));
+        lines(p, QRectF(10, 18, 12, 6), 2, Grey);
+    } else if (name == QLatin1String("delete") || name == QLatin1String("clear-filter") || name == QLatin1String("clear")) {
+        if (name == QLatin1String("delete")) {
             note(p, QRectF(2, 6, 24, 13), Note);
-        else {
+        } else if (name == QLatin1String("clear")) {
+            // A form whose fields are emptied.
+            p.setPen(QPen(Grey, 1.2));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3, 3, 20, 25));
+            lines(p, QRectF(6, 6, 14, 10), 3, Blue);
+        } else {
             p.setPen(QPen(Grey, 1.2));
             p.setBrush(LightBlue);
             p.drawPolygon(QPolygonF({QPointF(3, 4), QPointF(25, 4), QPointF(17, 15), QPointF(17, 25), QPointF(11, 28), QPointF(11, 15)}));
