@@ -13,6 +13,8 @@
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "editing/FormKalvorDefaultValues.h"
+#include "editing/RecordFieldInputs.h"
 #include "lists/DataModuleKalvorList.h"
 #include "lists/FormKalvorListCountry.h"
 #include "lists/FormKalvorListKeywords.h"
@@ -145,6 +147,7 @@ void TfrmKalvorMain::createActions()
         const QString actionName = QLatin1String(name);
         connect(action(actionName), &QAction::triggered, this, [this, actionName] { openListDialog(actionName); });
     }
+    connect(action(QStringLiteral("acnDefaultValues")), &QAction::triggered, this, &TfrmKalvorMain::openDefaultValues);
 
     // The Collection page's filter actions, reached from its ribbon tab.
     // Ctrl+Alt+X belongs to the page itself, so it works wherever the focus
@@ -462,7 +465,8 @@ void TfrmKalvorMain::setListModule(TDMKalvorList *lists)
     m_lists = lists;
     if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
         page->setListModule(lists);
-    for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"})
+    for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople",
+                             "acnDefaultValues"})
         action(QLatin1String(name))->setEnabled(lists != nullptr);
 }
 
@@ -673,6 +677,23 @@ void TfrmKalvorMain::openListDialog(const QString &name)
     } else if (name == QLatin1String("acnDataPeople")) {
         TfrmKalvorListPeople dialog(m_dataModule, *m_lists, this);
         dialog.exec();
+    }
+}
+
+void TfrmKalvorMain::openDefaultValues()
+{
+    if (!m_lists)
+        return;
+    if (!m_dataModule.isConnected()) {
+        m_ui.showMessage(DatabaseUi::MessageKind::Information, QStringLiteral("No database is open."));
+        return;
+    }
+    TfrmKalvorDefaultValues dialog(m_dataModule, *m_lists, this);
+    dialog.exec();
+    // The country list can be opened from the dialog's country input.
+    if (dialog.inputs()->countriesRenamed() && PagesAllowClose()) {
+        if (TQorTDIChildForm *active = m_pages.value(activeModule()))
+            active->FormActivate(true);
     }
 }
 

@@ -100,6 +100,7 @@ private:
     void showWelcome();
     void updateStatusLabel();
     void openListDialog(const QString &name);
+    void openDefaultValues();
 
     TDMKalvor &m_dataModule;
     TDMKalvorList *m_lists = nullptr;

@@ -349,15 +349,6 @@ void draw(QPainter &p, const QString &name)
         p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(8, 8, 16, 16), 45 * 16, 270 * 16);
-    } else if (name == QLatin1String("save")) {
-        // A disk: body, label and shutter.
-        p.setPen(QPen(Blue.darker(140), 1.2));
-        p.setBrush(Blue);
-        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8, 4, 16, 9));
-        p.setBrush(Grey);
-        p.drawRect(QRectF(10, 19, 12, 9));
     } else if (name == QLatin1String("cancel")) {
         p.setPen(QPen(Red, 4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(8, 8), QPointF(24, 24));

@@ -434,6 +434,16 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
         const int row = tabMain->appendRow();
         const QVariant id = tabMain->value(row, QStringLiteral("ID"));
         InitNewRecordRow(*tabMain, row, QDate::currentDate());
+        // Records added by hand always start with the defaults; the catalogue
+        // import passes its own mark when it inserts through the list.
+        const QStringList notices = ApplyDefaultValues(*tabMain, tabMain->findRow(id), false, m_dataModule, FDefaultValueNotices);
+        if (!notices.isEmpty()) {
+            // Said once the editor is up, over it, not under the hour-glass.
+            QTimer::singleShot(0, this, [this, notices] {
+                if (DatabaseUi *ui = m_dataModule.ui())
+                    ui->showMessage(DatabaseUi::MessageKind::Warning, notices.join(QStringLiteral("\n\n")));
+            });
+        }
         return tabMain->findRow(id);
     };
     TfrmKalvorCollectionAddSingle::ListHost host;

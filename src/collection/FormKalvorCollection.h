@@ -4,6 +4,7 @@
 #include "collection/CollectionQuery.h"
 #include "collection/CollectionViewExport.h"
 #include "collection/GridLayouts.h"
+#include "editing/DefaultValues.h"
 
 #include <QElapsedTimer>
 
@@ -206,6 +207,8 @@ private:
     // The user kept edits the file refused: they are not tried again each
     // time the focus or the row moves, only on a way out or a new edit.
     bool FKeptRefusedEdits = false;
+    // Default values that cannot be used and were already reported.
+    DefaultValueNotices FDefaultValueNotices;
     QObject *m_editDelegate = nullptr;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for

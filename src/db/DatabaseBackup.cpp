@@ -13,6 +13,10 @@
 #include <QUuid>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -125,15 +129,22 @@ void ReplaceWithRestoredFile(const QString &restoredFile, const QString &targetF
     const QString target = QFileInfo(targetFile).absoluteFilePath();
     if (QFileInfo::exists(target)) {
         // Another program that has the file open would go on writing to the
-        // replaced copy and lose its work: the engine refuses a second
-        // process, which tells us.
-        try {
-            FbAttachment probe;
-            probe.attach(target);
-            probe.detach();
-        } catch (const FbError &e) {
-            throw KalvorError(QStringLiteral("The file %1 cannot be replaced while it is in use.\n%2")
-                                  .arg(QDir::toNativeSeparators(target), e.message()));
+        // replaced copy and lose its work. The engine holds a lock on every
+        // file it has open; taking that lock for a moment tells us that
+        // nobody, the engine of this process included, has the file open
+        // any more. (Attaching to find out would leave the engine holding
+        // the old file under its name for a moment after we let go.)
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+            const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (free)
+                break;
+            if (deadline.hasExpired())
+                throw KalvorError(QStringLiteral("The file %1 cannot be replaced while it is in use.").arg(QDir::toNativeSeparators(target)));
+            QThread::msleep(20);
         }
     }
     renameOver(restoredFile, target);

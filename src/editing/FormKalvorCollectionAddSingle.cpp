@@ -1,5 +1,7 @@
 #include "editing/FormKalvorCollectionAddSingle.h"
 
+#include "editing/RecordFieldInputs.h"
+
 #include "app/KalvorIcons.h"
 #include "collection/CollectionGridEditors.h"
 #include "common/QorFunctions.h"
@@ -43,56 +45,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Years: at most four digits, or nothing.
-QLineEdit *yearEdit(QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edit));
-    edit->setMaximumWidth(80);
-    return edit;
-}
-
-QLineEdit *textEdit(QWidget *parent, int maxLength)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
-
-QPlainTextEdit *memoEdit(QWidget *parent, int maxLength)
-{
-    auto *memo = new QPlainTextEdit(parent);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A plain text box has no length limit of its own: what goes past the
-    // column's size is refused as it is typed or pasted.
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maxLength] {
-        const QString text = memo->toPlainText();
-        if (text.size() <= maxLength)
-            return;
-        QTextCursor cursor = memo->textCursor();
-        const int position = cursor.position();
-        memo->setPlainText(text.left(maxLength));
-        cursor = memo->textCursor();
-        cursor.setPosition(qMin(position, maxLength));
-        memo->setTextCursor(cursor);
-    });
-    return memo;
-}
-
-QString captionWithColon(const QString &custom, const QString &fallback)
-{
-    const QString trimmed = custom.trimmed();
-    return trimmed.isEmpty() ? fallback : trimmed + QLatin1Char(':');
-}
-
-// The whole-number text of a mintage as the box shows it: ",0" grouping.
-QString mintageText(const QVariant &value)
-{
-    if (value.isNull())
-        return QString();
-    return QLocale(QLocale::English).toString(value.toLongLong());
-}
 
 QPixmap scaledPicture(const QByteArray &bytes, const QSize &box, bool *invalid)
 {
@@ -256,36 +208,6 @@ void TfrmKalvorCollectionAddSingle::createActions()
     m_ribbon->setCurrentTab(edit);
 }
 
-QComboBox *TfrmKalvorCollectionAddSingle::valueList(CachedDataSet &list, int maxLength)
-{
-    auto *combo = new QComboBox(this);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->lineEdit()->setMaxLength(maxLength);
-    combo->setMinimumWidth(180);
-    // The values in use are read from the file only when the user first
-    // reaches for the list; the stored text shows without it.
-    auto fill = [this, combo, &list] {
-        if (combo->property("filled").toBool())
-            return;
-        combo->setProperty("filled", true);
-        m_lists.EnsureOpen(list);
-        const QString text = combo->currentText();
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int r = 0; r < list.rowCount(); ++r)
-            combo->addItem(list.value(r, 0).toString());
-        combo->setCurrentIndex(-1);
-        combo->setEditText(text);
-    };
-    // Entering, clicking or typing all give it the focus first.
-    connect(qApp, &QApplication::focusChanged, combo, [combo, fill](QWidget *, QWidget *now) {
-        if (now && (now == combo || combo->isAncestorOf(now)))
-            fill();
-    });
-    return combo;
-}
-
 void TfrmKalvorCollectionAddSingle::bind(const QString &field, QWidget *widget)
 {
     widget->setObjectName(widget->objectName().isEmpty() ? field : widget->objectName());
@@ -298,31 +220,25 @@ QWidget *TfrmKalvorCollectionAddSingle::createHeader()
     auto *grid = new QGridLayout(header);
     grid->setContentsMargins(0, 0, 0, 4);
 
-    edtName = textEdit(header, 200);
+    edtName = RecordTextEdit(header, 200);
     edtName->setObjectName(QStringLiteral("edtName"));
     cbCountry = new GridCountryEditor(header);
     cbCountry->setObjectName(QStringLiteral("cbCountry"));
     cbCountry->setMaximumHeight(edtName->sizeHint().height() + 2);
-    edtIssuedYear = yearEdit(header);
+    edtIssuedYear = RecordYearEdit(header);
     edtIssuedYear->setObjectName(QStringLiteral("edtIssuedYear"));
-    cbDenomination = valueList(m_lists.tabDenomination, 50);
+    cbDenomination = RecordValueList(m_lists, m_lists.tabDenomination, 50, this);
     cbDenomination->setObjectName(QStringLiteral("cbDenomination"));
-    cbCurrency = valueList(m_lists.tabCurrency, 150);
+    cbCurrency = RecordValueList(m_lists, m_lists.tabCurrency, 150, this);
     cbCurrency->setObjectName(QStringLiteral("cbCurrency"));
-    cbSeries = valueList(m_lists.tabSeries, 200);
+    cbSeries = RecordValueList(m_lists, m_lists.tabSeries, 200, this);
     cbSeries->setObjectName(QStringLiteral("cbSeries"));
-    edtMintage = new QLineEdit(header);
+    edtMintage = RecordWholeNumberEdit(header);
     edtMintage->setObjectName(QStringLiteral("edtMintage"));
-    edtMintage->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\d,]{0,24}")), edtMintage));
 
     // First character upper-cased when the field is left.
-    for (QLineEdit *capitalised : {edtName, cbSeries->lineEdit()}) {
-        connect(capitalised, &QLineEdit::editingFinished, capitalised, [capitalised] {
-            const QString text = capitalised->text();
-            if (!text.trimmed().isEmpty() && text.at(0) != text.at(0).toUpper())
-                capitalised->setText(text.left(1).toUpper() + text.mid(1));
-        });
-    }
+    CapitalizeOnLeave(edtName);
+    CapitalizeOnLeave(cbSeries->lineEdit());
     connect(cbCountry->button(), &QToolButton::clicked, this, [this] {
         TfrmKalvorListCountry dialog(m_dm, m_lists, this);
         dialog.exec();
@@ -377,8 +293,8 @@ QWidget *TfrmKalvorCollectionAddSingle::createAdditionalTab()
 
     auto *issued = new QGroupBox(QStringLiteral("Issued / Expiry:"), tab);
     auto *issuedForm = new QFormLayout(issued);
-    edtFirstIssuedYear = yearEdit(issued);
-    edtLastIssuedYear = yearEdit(issued);
+    edtFirstIssuedYear = RecordYearEdit(issued);
+    edtLastIssuedYear = RecordYearEdit(issued);
     edtFirstIssuedDate = new NullableDateEdit(issued);
     edtLastIssuedDate = new NullableDateEdit(issued);
     issuedForm->addRow(QStringLiteral("First Year of Issue:"), edtFirstIssuedYear);
@@ -388,15 +304,15 @@ QWidget *TfrmKalvorCollectionAddSingle::createAdditionalTab()
 
     auto *sizeShape = new QGroupBox(QStringLiteral("Size / Shape:"), tab);
     auto *sizeForm = new QFormLayout(sizeShape);
-    cbSize = valueList(m_lists.tabSize, 50);
-    cbShape = valueList(m_lists.tabShape, 50);
+    cbSize = RecordValueList(m_lists, m_lists.tabSize, 50, this);
+    cbShape = RecordValueList(m_lists, m_lists.tabShape, 50, this);
     sizeForm->addRow(QStringLiteral("Size:"), cbSize);
     sizeForm->addRow(QStringLiteral("Shape:"), cbShape);
 
     auto *catalog = new QGroupBox(QStringLiteral("Catalog:"), tab);
     auto *catalogForm = new QFormLayout(catalog);
-    edtWorldPaperMoneyNumber = textEdit(catalog, 20);
-    edtCatalogNumber = textEdit(catalog, 20);
+    edtWorldPaperMoneyNumber = RecordTextEdit(catalog, 20);
+    edtCatalogNumber = RecordTextEdit(catalog, 20);
     catalogForm->addRow(QStringLiteral("World Paper M. No.:"), edtWorldPaperMoneyNumber);
     catalogForm->addRow(QStringLiteral("Catalog No.:"), edtCatalogNumber);
 
@@ -405,7 +321,7 @@ QWidget *TfrmKalvorCollectionAddSingle::createAdditionalTab()
     edtIndexAuto = new QLineEdit(index);
     edtIndexAuto->setObjectName(QStringLiteral("edtIndexAuto"));
     edtIndexAuto->setReadOnly(true);
-    edtIndexCustom = textEdit(index, 30);
+    edtIndexCustom = RecordTextEdit(index, 30);
     labColnectCatalogNumber = new QLabel(index);
     labColnectCatalogNumber->setObjectName(QStringLiteral("labColnectCatalogNumber"));
     indexForm->addRow(QStringLiteral("Auto Index:"), edtIndexAuto);
@@ -437,10 +353,10 @@ QWidget *TfrmKalvorCollectionAddSingle::createPersonalTab()
 
     auto *custom = new QGroupBox(QStringLiteral("Custom:"), tab);
     auto *customGrid = new QGridLayout(custom);
-    cbGroup = valueList(m_lists.tabGroup, 100);
-    edtCustom1 = textEdit(custom, 50);
-    edtCustom2 = textEdit(custom, 50);
-    cbCustom3 = valueList(m_lists.tabCustom3, 100);
+    cbGroup = RecordValueList(m_lists, m_lists.tabGroup, 100, this);
+    edtCustom1 = RecordTextEdit(custom, 50);
+    edtCustom2 = RecordTextEdit(custom, 50);
+    cbCustom3 = RecordValueList(m_lists, m_lists.tabCustom3, 100, this);
     labCustom1 = new QLabel(custom);
     labCustom2 = new QLabel(custom);
     labCustom3 = new QLabel(custom);
@@ -456,7 +372,7 @@ QWidget *TfrmKalvorCollectionAddSingle::createPersonalTab()
     auto *links = new QGroupBox(QStringLiteral("Links / Notes:"), tab);
     auto *linksGrid = new QGridLayout(links);
     const auto linkRow = [&](int row, const QString &caption, QLineEdit *&edit) {
-        edit = textEdit(links, 150);
+        edit = RecordTextEdit(links, 150);
         auto *open = new QToolButton(links);
         open->setText(QStringLiteral("…"));
         connect(open, &QToolButton::clicked, this, [edit] {
@@ -470,8 +386,8 @@ QWidget *TfrmKalvorCollectionAddSingle::createPersonalTab()
     };
     linkRow(0, QStringLiteral("Web link 1:"), edtWebLink1);
     linkRow(1, QStringLiteral("Web link 2:"), edtWebLink2);
-    memDescription = memoEdit(links, 4000);
-    memNote = memoEdit(links, 4000);
+    memDescription = RecordMemoEdit(links, 4000);
+    memNote = RecordMemoEdit(links, 4000);
     linksGrid->addWidget(new QLabel(QStringLiteral("Description:"), links), 2, 0, Qt::AlignTop);
     linksGrid->addWidget(memDescription, 2, 1, 1, 2);
     linksGrid->addWidget(new QLabel(QStringLiteral("Note:"), links), 3, 0, Qt::AlignTop);
@@ -559,17 +475,17 @@ QWidget *TfrmKalvorCollectionAddSingle::createDetailTable(QTableView *&view, Cac
 
 void TfrmKalvorCollectionAddSingle::RenameCustom1()
 {
-    labCustom1->setText(captionWithColon(Settings().FRenameCustom1, QStringLiteral("Custom 1:")));
+    labCustom1->setText(CustomFieldCaption(1));
 }
 
 void TfrmKalvorCollectionAddSingle::RenameCustom2()
 {
-    labCustom2->setText(captionWithColon(Settings().FRenameCustom2, QStringLiteral("Custom 2:")));
+    labCustom2->setText(CustomFieldCaption(2));
 }
 
 void TfrmKalvorCollectionAddSingle::RenameCustom3()
 {
-    labCustom3->setText(captionWithColon(Settings().FRenameCustom3, QStringLiteral("Custom 3:")));
+    labCustom3->setText(CustomFieldCaption(3));
 }
 
 void TfrmKalvorCollectionAddSingle::SetValuesDefault()
@@ -634,7 +550,7 @@ void TfrmKalvorCollectionAddSingle::loadRecord()
     for (const Binding &b : std::as_const(m_bindings)) {
         const QVariant v = m_list->value(row, b.field);
         if (auto *edit = qobject_cast<QLineEdit *>(b.widget))
-            edit->setText(b.field == QLatin1String("MINTAGE") ? mintageText(v) : v.isNull() ? QString() : v.toString());
+            edit->setText(b.field == QLatin1String("MINTAGE") ? (v.isNull() ? QString() : RecordWholeNumberText(v.toLongLong())) : v.isNull() ? QString() : v.toString());
         else if (auto *combo = qobject_cast<QComboBox *>(b.widget))
             combo->setEditText(v.toString());
         else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.widget))

@@ -154,7 +154,6 @@ private:
     QWidget *createPersonalTab();
     QWidget *createKeywordsTab();
     QWidget *createDetailTable(QTableView *&view, CachedDataSet &set, const QString &caption);
-    QComboBox *valueList(CachedDataSet &list, int maxLength);
     void bind(const QString &field, QWidget *widget);
 
     int currentRow() const;
