@@ -80,3 +80,25 @@ CardPlace CardPlacement(const CardPageGrid &grid, QSize card, int spacing, int i
     place.rect = QRect(QPoint((onPage % columns) * (card.width() + s), (onPage / columns) * (card.height() + s)), card);
     return place;
 }
+
+QString FitPrintedCellText(const QFontMetrics &fm, const QString &text, int width, bool number)
+{
+    if (number)
+        return fm.elidedText(text, Qt::ElideRight, width);
+    // Only over-long words change; the blanks and line breaks between them
+    // stay, so the wrapping is the one the text would have had.
+    QString fitted;
+    fitted.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        fitted += fm.horizontalAdvance(word) > width ? fm.elidedText(word, Qt::ElideRight, width) : word;
+        while (end < text.size() && text.at(end).isSpace())
+            fitted += text.at(end++);
+        start = end;
+    }
+    return fitted;
+}

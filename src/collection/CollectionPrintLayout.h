@@ -2,6 +2,7 @@
 
 #include "collection/GridViews.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -82,3 +83,9 @@ struct CardPlace
 // The page and rectangle of card index (counted over the whole printout), in
 // reading order: left to right, then down, then the next page.
 CardPlace CardPlacement(const CardPageGrid &grid, QSize card, int spacing, int index);
+
+// The text a table cell prints in a column `width` wide. A number prints on
+// one line and a text wraps at its blanks; whatever still does not fit (a
+// number, or one word wider than the column) keeps its start and ends in
+// "…", so that a figure is never shown cut short without a sign.
+QString FitPrintedCellText(const QFontMetrics &fm, const QString &text, int width, bool number);

@@ -146,11 +146,11 @@ void CollectionPrintDocument::layoutTable()
         for (int c = 0; c < m_in.fields.size(); ++c) {
             if (m_in.fields[c].kind == GridFieldKind::Picture || m_in.fields[c].kind == GridFieldKind::PictureLayer)
                 continue;
-            const QString text = cellText(row, c);
+            const int width = std::max(m_columnWidths[c] - 2 * pad, 1);
+            const QString text = FitPrintedCellText(bodyFm, cellText(row, c), width, m_in.fields[c].alignRight);
             if (text.isEmpty())
                 continue;
-            const QRect r = bodyFm.boundingRect(QRect(0, 0, std::max(m_columnWidths[c] - 2 * pad, 1), room),
-                                                Qt::TextWordWrap, text);
+            const QRect r = bodyFm.boundingRect(QRect(0, 0, width, room), Qt::TextWordWrap, text);
             h = std::max(h, r.height() + 2 * pad);
         }
         // A row never outgrows a page; what does not fit is cut.
@@ -190,6 +190,7 @@ void CollectionPrintDocument::paintTablePage(QPainter &p, int page) const
     y += m_headerHeight;
 
     p.setFont(m_font);
+    const QFontMetrics bodyFm(m_font, m_device);
     for (int row = first; row < end; ++row) {
         const int h = m_rowHeights[row];
         for (int c = 0; c < m_in.fields.size(); ++c) {
@@ -203,7 +204,7 @@ void CollectionPrintDocument::paintTablePage(QPainter &p, int page) const
                 p.setClipRect(cell);
                 p.setPen(Qt::black);
                 p.drawText(inner, Qt::TextWordWrap | Qt::AlignTop | (f.alignRight ? Qt::AlignRight : Qt::AlignLeft),
-                           cellText(row, c));
+                           FitPrintedCellText(bodyFm, cellText(row, c), inner.width(), f.alignRight));
                 p.restore();
             }
             if (m_in.gridLines) {

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -397,39 +398,35 @@ int StatusRowLeft(GridView view, const QRect &cell, int captionWidth, int cardWi
 
 } // namespace
 
+QRect StatusIconRect(GridView view, const QRect &cell, int captionWidth, int cardWidth, int k)
+{
+    constexpr int Icon = 32;
+    constexpr int Pitch = Icon + 1;
+    if (view == GridView::tvListDetailsPicture) {
+        // Two by two: a column of four would need 131 px, more than the
+        // smallest row, and the icons would cover each other. The block is
+        // centred in the cell, which grows with the picture size.
+        constexpr int Block = Icon + Pitch;
+        const int left = cell.left() + std::max(0, (cell.width() - Block) / 2);
+        const int top = cell.top() + std::max(0, (cell.height() - Block) / 2);
+        return QRect(left + Pitch * (k % 2), top + Pitch * (k / 2), Icon, Icon);
+    }
+    return QRect(StatusRowLeft(view, cell, captionWidth, cardWidth) + 1 + Pitch * k, cell.top() + 1, Icon, Icon);
+}
+
 QPoint StatusIconPos(GridView view, const QRect &cell, int captionWidth, int cardWidth, int k)
 {
-    if (view == GridView::tvListDetailsPicture)
-        return QPoint(cell.left() + 1, cell.top() + 1 + 17 * k);
-    return QPoint(StatusRowLeft(view, cell, captionWidth, cardWidth) + 1 + 33 * k, cell.top() + 1);
+    return StatusIconRect(view, cell, captionWidth, cardWidth, k).topLeft();
 }
 
 int StatusHitZone(GridView view, const QRect &cell, int captionWidth, int cardWidth, const QPoint &p)
 {
     if (!cell.contains(p))
         return -1;
-    const int x = p.x();
-    const int y = p.y();
-    if (view == GridView::tvListDetailsPicture) {
-        const int l = cell.left();
-        const int t = cell.top();
-        if (!(l < x && x <= l + 32))
-            return -1;
-        // The third and fourth zones include their edges as laid down for
-        // this view; the first two do not.
-        if (t < y && y < t + 17)
-            return 0;
-        if (t + 17 < y && y < t + 34)
-            return 1;
-        if (t + 34 <= y && y <= t + 52)
-            return 2;
-        if (t + 52 < y && y <= t + 70)
-            return 3;
-        return -1;
-    }
-    const int l = StatusRowLeft(view, cell, captionWidth, cardWidth);
+    // A click toggles the icon drawn under it; the 1 px gaps between icons
+    // and the part of an icon the cell clips toggle nothing.
     for (int k = 0; k < 4; ++k) {
-        if (l + 33 * k < x && x < l + 33 * (k + 1))
+        if (StatusIconRect(view, cell, captionWidth, cardWidth, k).contains(p))
             return k;
     }
     return -1;

@@ -167,14 +167,17 @@ bool StatusSet(const QString &statusId, int sysIndex);
 // that status is set, else k.
 int StatusIconPosition(const QString &statusId, int k);
 
-// Where icon k (0..3) of a status cell goes. cell is the cell's client area
-// (for a card, the whole row including the caption area); captionWidth is
-// the card's caption width, cardWidth the card's current width.
+// Where icon k (0..3) of a status cell is drawn, 32 x 32. cell is the
+// cell's client area (for a card, the whole row including the caption area);
+// captionWidth is the card's caption width, cardWidth the card's current
+// width. The four never overlap: a row of four, or two by two in "Detail
+// and Image".
+QRect StatusIconRect(GridView view, const QRect &cell, int captionWidth, int cardWidth, int k);
 QPoint StatusIconPos(GridView view, const QRect &cell, int captionWidth, int cardWidth, int k);
 
-// The status a click at point p inside a status cell toggles: 0 Have .. 3
-// Sell, or -1 when it falls on no icon zone, on a zone's border, or outside
-// the cell. Same arguments as StatusIconPos.
+// The status a click at point p inside a status cell toggles: the icon drawn
+// there, 0 Have .. 3 Sell, or -1 between icons or outside the cell. Same
+// arguments as StatusIconRect.
 int StatusHitZone(GridView view, const QRect &cell, int captionWidth, int cardWidth, const QPoint &p);
 
 // The card offset that centres the four icons on a "Card Image" card.

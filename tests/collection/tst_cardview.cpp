@@ -59,6 +59,8 @@ private slots:
     void autoWidthFillsTheLine();
     void manyCardsScrollToTheEnd();
     void statusIconsDiffer();
+    void paintedIconsMatchTheirHitZones_data();
+    void paintedIconsMatchTheirHitZones();
 };
 
 void TestCardView::grabShowsCardsAndPictures()
@@ -237,6 +239,60 @@ void TestCardView::statusIconsDiffer()
     }
     QCOMPARE(distinct.size(), 8);
     QVERIFY(StatusIcon(8).isNull());
+}
+
+void TestCardView::paintedIconsMatchTheirHitZones_data()
+{
+    QTest::addColumn<GridView>("view");
+    QTest::addColumn<QRect>("cell");
+    QTest::addColumn<int>("captionWidth");
+    QTest::addColumn<int>("cardWidth");
+    const QRect row(4, 3, 134, 34);
+    QTest::newRow("Detail") << GridView::tvListDetails << row << 0 << 0;
+    for (int size = PictureSizeSmall; size <= PictureSizeLarge; ++size) {
+        const GridPictureSize image = PictureSizeOf(GridView::tvListDetailsPicture, size);
+        QTest::addRow("Detail and Image, size %d", size) << GridView::tvListDetailsPicture << QRect(4, 3, 65, image.rowHeight) << 0 << 0;
+        const GridPictureSize details = PictureSizeOf(GridView::tvListCardDetails, size);
+        QTest::addRow("Card Detail, size %d", size) << GridView::tvListCardDetails << QRect(4, 3, details.cardWidth - 10, 34)
+                                                   << details.captionWidth << details.cardWidth;
+        const GridPictureSize picture = PictureSizeOf(GridView::tvListCardPicture, size);
+        QTest::addRow("Card Image, size %d", size) << GridView::tvListCardPicture << QRect(4, 3, picture.cardWidth - 6, 34)
+                                                  << picture.captionWidth << picture.cardWidth;
+    }
+}
+
+// What a user sees where they click: each status, set on its own, changes
+// only pixels whose click toggles that very status, and enough of them to be
+// seen whole.
+void TestCardView::paintedIconsMatchTheirHitZones()
+{
+    QFETCH(GridView, view);
+    QFETCH(QRect, cell);
+    QFETCH(int, captionWidth);
+    QFETCH(int, cardWidth);
+    const auto paint = [&](const QString &statusId) {
+        QImage image(cell.right() + 8, cell.bottom() + 8, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintStatusCell(&p, view, cell, captionWidth, cardWidth, statusId);
+        return image;
+    };
+    const QImage none = paint(QString());
+    for (int k = 0; k < 4; ++k) {
+        const QImage one = paint(QString::number(k + 1));
+        int changed = 0;
+        for (int y = 0; y < none.height(); ++y) {
+            for (int x = 0; x < none.width(); ++x) {
+                if (none.pixel(x, y) == one.pixel(x, y))
+                    continue;
+                ++changed;
+                QVERIFY2(StatusHitZone(view, cell, captionWidth, cardWidth, QPoint(x, y)) == k,
+                         qPrintable(QStringLiteral("status %1 drawn at (%2, %3), where a click toggles another").arg(k).arg(x).arg(y)));
+            }
+        }
+        // The coloured icon differs from the grey one over most of its area.
+        QVERIFY2(changed > 32 * 32 / 4, qPrintable(QStringLiteral("status %1 barely visible: %2 pixels").arg(k).arg(changed)));
+    }
 }
 
 QTEST_MAIN(TestCardView)

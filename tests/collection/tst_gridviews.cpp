@@ -303,20 +303,20 @@ void TestGridViews::statusHitZone_data()
     QTest::newRow("detail sell right edge") << GridView::tvListDetails << detail << 0 << 0 << QPoint(142, 30) << -1;
     QTest::newRow("detail below the cell") << GridView::tvListDetails << detail << 0 << 0 << QPoint(11, 42) << -1;
 
+    // Two by two, centred: the 65 px block sits 7 px down in a row of 80.
     const QRect image(0, 0, 65, 80);
     const GridView di = GridView::tvListDetailsPicture;
-    QTest::newRow("image have") << di << image << 0 << 0 << QPoint(16, 1) << 0;
-    QTest::newRow("image top edge") << di << image << 0 << 0 << QPoint(16, 0) << -1;
-    QTest::newRow("image have|wish border") << di << image << 0 << 0 << QPoint(16, 17) << -1;
-    QTest::newRow("image wish") << di << image << 0 << 0 << QPoint(16, 33) << 1;
-    QTest::newRow("image trade starts on 34") << di << image << 0 << 0 << QPoint(16, 34) << 2;
-    QTest::newRow("image trade ends on 52") << di << image << 0 << 0 << QPoint(16, 52) << 2;
-    QTest::newRow("image sell") << di << image << 0 << 0 << QPoint(16, 53) << 3;
-    QTest::newRow("image sell ends on 70") << di << image << 0 << 0 << QPoint(16, 70) << 3;
-    QTest::newRow("image below the icons") << di << image << 0 << 0 << QPoint(16, 71) << -1;
-    QTest::newRow("image left edge") << di << image << 0 << 0 << QPoint(0, 5) << -1;
-    QTest::newRow("image right of the icons") << di << image << 0 << 0 << QPoint(33, 5) << -1;
-    QTest::newRow("image last column") << di << image << 0 << 0 << QPoint(32, 5) << 0;
+    QTest::newRow("image have") << di << image << 0 << 0 << QPoint(16, 20) << 0;
+    QTest::newRow("image above the icons") << di << image << 0 << 0 << QPoint(16, 6) << -1;
+    QTest::newRow("image wish beside have") << di << image << 0 << 0 << QPoint(40, 20) << 1;
+    QTest::newRow("image have|wish gap") << di << image << 0 << 0 << QPoint(32, 20) << -1;
+    QTest::newRow("image trade under have") << di << image << 0 << 0 << QPoint(16, 50) << 2;
+    QTest::newRow("image have|trade gap") << di << image << 0 << 0 << QPoint(16, 39) << -1;
+    QTest::newRow("image sell") << di << image << 0 << 0 << QPoint(64, 71) << 3;
+    QTest::newRow("image below the icons") << di << image << 0 << 0 << QPoint(40, 72) << -1;
+    QTest::newRow("image small row") << di << QRect(0, 0, 65, 70) << 0 << 0 << QPoint(33, 2) << 1;
+    QTest::newRow("image wide column") << di << QRect(0, 0, 165, 90) << 0 << 0 << QPoint(50, 12) << 0;
+    QTest::newRow("image wide column, left of the block") << di << QRect(0, 0, 165, 90) << 0 << 0 << QPoint(49, 12) << -1;
 
     const QRect card(100, 50, 390, 36);
     const GridView cd = GridView::tvListCardDetails;
@@ -360,7 +360,7 @@ void TestGridViews::iconsLieInTheirOwnZones_data()
     QTest::newRow("Detail") << GridView::tvListDetails << QRect(10, 20, 134, 34) << 0 << 0
                             << QList<QPoint>{{11, 21}, {44, 21}, {77, 21}, {110, 21}};
     QTest::newRow("Detail and Image") << GridView::tvListDetailsPicture << QRect(10, 20, 65, 90) << 0 << 0
-                                      << QList<QPoint>{{11, 21}, {11, 38}, {11, 55}, {11, 72}};
+                                      << QList<QPoint>{{10, 32}, {43, 32}, {10, 65}, {43, 65}};
     QTest::newRow("Card Detail") << GridView::tvListCardDetails << QRect(5, 5, 390, 34) << 82 << 400
                                  << QList<QPoint>{{88, 6}, {121, 6}, {154, 6}, {187, 6}};
     QTest::newRow("Card Image") << GridView::tvListCardPicture << QRect(5, 5, 169, 34) << 65 << 175

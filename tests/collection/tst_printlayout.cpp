@@ -116,6 +116,8 @@ private slots:
 
     void pageSetup_data();
     void pageSetup();
+    void cellTextNeverCutUnmarked_data();
+    void cellTextNeverCutUnmarked();
     void tablePrintsToPdf();
     void cardsFillPages_data();
     void cardsFillPages();
@@ -251,6 +253,45 @@ void TestPrintLayout::pageSetup()
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     QCOMPARE(qRound(margins.left() * 10), 127);
     QCOMPARE(qRound(margins.bottom() * 10), 127);
+}
+
+void TestPrintLayout::cellTextNeverCutUnmarked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<int>("widthInDigits");
+    QTest::addColumn<QString>("expectedStart"); // the fitted text begins so
+    QTest::addColumn<bool>("elided");
+
+    QTest::newRow("denomination too wide") << "500000000000" << true << 6 << "5" << true;
+    QTest::newRow("mintage too wide") << "5,500,000,000" << true << 8 << "5,5" << true;
+    QTest::newRow("number that fits") << "5,500" << true << 8 << "5,500" << false;
+    QTest::newRow("text wraps at its blanks") << "Bank of Peru" << false << 6 << "Bank of Peru" << false;
+    QTest::newRow("text with one over-long word") << "see http://example.org/a/very/long/path here" << false << 10
+                                                  << "see http" << true;
+}
+
+// A figure printed in a narrow column keeps its first digits and says that
+// it goes on: never "000000000" for 500000000000.
+void TestPrintLayout::cellTextNeverCutUnmarked()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QFETCH(int, widthInDigits);
+    QFETCH(QString, expectedStart);
+    QFETCH(bool, elided);
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    QImage device(10, 10, QImage::Format_ARGB32);
+    const QFontMetrics fm(font, &device);
+    const int width = fm.horizontalAdvance(QStringLiteral("0")) * widthInDigits + 1;
+    const QString fitted = FitPrintedCellText(fm, text, width, number);
+    QVERIFY2(fitted.startsWith(expectedStart), qPrintable(fitted));
+    QCOMPARE(fitted.contains(QChar(0x2026)), elided);
+    // Every line of it fits the column.
+    for (const QString &word : fitted.split(QLatin1Char(' ')))
+        QVERIFY2(fm.horizontalAdvance(number ? fitted : word) <= width, qPrintable(word));
+    if (!elided)
+        QCOMPARE(fitted, text);
 }
 
 void TestPrintLayout::tablePrintsToPdf()
