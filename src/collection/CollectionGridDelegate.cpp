@@ -36,10 +36,26 @@ void CollectionGridDelegate::setEditDelegate(QAbstractItemDelegate *editDelegate
     m_edit = editDelegate;
     if (!m_edit)
         return;
-    // The view listens to this delegate only: the editors' signals pass through.
-    connect(m_edit, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
-    connect(m_edit, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+    // The view listens to this delegate only. The edit delegate serves
+    // other views as well, so only the signals about this view's editors
+    // pass: another view would be handed an editor it does not hold.
+    connect(m_edit, &QAbstractItemDelegate::commitData, this, [this](QWidget *editor) {
+        if (servesEditor(editor))
+            emit commitData(editor);
+    });
+    connect(m_edit, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+        if (servesEditor(editor))
+            emit closeEditor(editor, hint);
+    });
     connect(m_edit, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
+}
+
+bool CollectionGridDelegate::servesEditor(const QWidget *editor) const
+{
+    // An open editor sits on the viewport of the view that opened it.
+    const QWidget *viewport = editor ? editor->parentWidget() : nullptr;
+    const auto *view = viewport ? qobject_cast<const QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+    return view && view->itemDelegate() == this;
 }
 
 void CollectionGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
@@ -95,7 +111,7 @@ QSize CollectionGridDelegate::sizeHint(const QStyleOptionViewItem &option, const
         if (m_view == GridView::tvListDetails)
             size = size.expandedTo(QSize(4 * 33 + 2, 34));
         else
-            size = size.expandedTo(QSize(34, 3 * 17 + 34));
+            size = size.expandedTo(QSize(2 * 33, 2 * 33));
     }
     return size;
 }

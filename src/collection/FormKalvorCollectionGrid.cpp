@@ -351,6 +351,11 @@ void TfrmKalvorCollectionGrid::buildCards()
         setupView(card);
         card->setPictureRole(CollectionGridModel::PictureRole);
         const GridView view = card == m_tvListCardDetails ? GridView::tvListCardDetails : GridView::tvListCardPicture;
+        // The cards draw themselves; their delegate only hands out the
+        // editors, and the editors' signals to this view alone.
+        auto *delegate = new CollectionGridDelegate(view, this);
+        card->setItemDelegate(delegate);
+        (card == m_tvListCardDetails ? m_cardDetailsDelegate : m_cardPictureDelegate) = delegate;
         card->setRowPainter([this, view](QPainter *painter, const QRect &rowRect, const QModelIndex &index, QStyle::State) {
             paintCardStatus(view, painter, rowRect, index);
         });
@@ -1083,13 +1088,10 @@ void TfrmKalvorCollectionGrid::statusClick(GridView view, const QPoint &viewport
 
 void TfrmKalvorCollectionGrid::setEditDelegate(QAbstractItemDelegate *editDelegate)
 {
-    m_detailsDelegate->setEditDelegate(editDelegate);
-    m_detailsPictureDelegate->setEditDelegate(editDelegate);
-    // The cards draw themselves; their delegate only makes the editors.
-    if (editDelegate) {
-        m_tvListCardDetails->setItemDelegate(editDelegate);
-        m_tvListCardPicture->setItemDelegate(editDelegate);
-    }
+    // One edit delegate serves the four views, each through its own
+    // delegate, so that an editor's commit reaches only the view it is in.
+    for (CollectionGridDelegate *d : {m_detailsDelegate, m_detailsPictureDelegate, m_cardDetailsDelegate, m_cardPictureDelegate})
+        d->setEditDelegate(editDelegate);
 }
 
 void TfrmKalvorCollectionGrid::setGridEditMode(bool on)

@@ -187,6 +187,8 @@ private:
     CardView *m_tvListCardPicture;
     CollectionGridDelegate *m_detailsDelegate;
     CollectionGridDelegate *m_detailsPictureDelegate;
+    CollectionGridDelegate *m_cardDetailsDelegate = nullptr;
+    CollectionGridDelegate *m_cardPictureDelegate = nullptr;
     QTimer *m_pictureTimer;
     QPointer<QDialog> m_customization;
 

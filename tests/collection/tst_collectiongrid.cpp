@@ -162,6 +162,8 @@ private slots:
     void viewSwitchKeepsCurrentRowAndSelection();
     void typingSearchesTheFocusedColumn();
     void gridEditModeUsesTheEditDelegate();
+    void editorSignalsReachOnlyTheirView_data();
+    void editorSignalsReachOnlyTheirView();
     void doubleClickNamesTheField_data();
     void doubleClickNamesTheField();
     void layoutsRoundTripThroughFiles();
@@ -524,6 +526,41 @@ void TestCollectionGrid::gridEditModeUsesTheEditDelegate()
     cardEditor->setText(QStringLiteral("New Series"));
     m_grid->setGridEditMode(false); // ending the mode keeps what was typed
     QCOMPARE(m_tab->value(1, QStringLiteral("SERIES")).toString(), QStringLiteral("New Series"));
+    m_tab->cancelUpdates();
+}
+
+void TestCollectionGrid::editorSignalsReachOnlyTheirView_data()
+{
+    QTest::addColumn<int>("view");
+    for (int v = 0; v < GridViewCount; ++v)
+        QTest::newRow(qPrintable(GridViewCaption(static_cast<GridView>(v)))) << v;
+}
+
+// The one edit delegate serves all four views. An editor made of several
+// widgets (Country with its "…") commits itself through that delegate; the
+// commit must reach the view that holds the editor and no other, which
+// would say the editor does not belong to it.
+void TestCollectionGrid::editorSignalsReachOnlyTheirView()
+{
+    QFETCH(int, view);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+    QStyledItemDelegate editors;
+    m_grid->setEditDelegate(&editors);
+    m_grid->setView(static_cast<GridView>(view));
+    showOnScreen(*m_grid);
+    m_grid->setGridEditMode(true);
+    QAbstractItemView *w = m_grid->activeViewWidget();
+    const QModelIndex series = m_grid->model()->index(1, m_grid->model()->columnOf(QStringLiteral("SERIES")));
+    w->edit(series);
+    auto *editor = w->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("Series by a composite editor"));
+    emit editors.commitData(editor);
+    emit editors.closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QCOMPARE(m_tab->value(1, QStringLiteral("SERIES")).toString(), QStringLiteral("Series by a composite editor"));
+    QTRY_VERIFY(!w->findChild<QLineEdit *>() || !w->findChild<QLineEdit *>()->isVisible());
+    m_grid->setGridEditMode(false);
+    m_grid->setEditDelegate(nullptr);
     m_tab->cancelUpdates();
 }
 
