@@ -52,6 +52,18 @@ void ApplyKalvorLook(int colorScheme)
         palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
         palette.setColor(QPalette::HighlightedText, Qt::black);
     }
+    // setColor above sets every colour group, the disabled one too, so a
+    // disabled caption would look as live as an enabled one. Disabled text
+    // sits between the text and its background.
+    const auto faded = [&](QPalette::ColorRole text, QPalette::ColorRole background) {
+        const QColor t = palette.color(QPalette::Active, text);
+        const QColor b = palette.color(QPalette::Active, background);
+        const auto mix = [](int from, int to) { return from + (to - from) * 55 / 100; };
+        palette.setColor(QPalette::Disabled, text, QColor(mix(t.red(), b.red()), mix(t.green(), b.green()), mix(t.blue(), b.blue())));
+    };
+    faded(QPalette::WindowText, QPalette::Window);
+    faded(QPalette::ButtonText, QPalette::Button);
+    faded(QPalette::Text, QPalette::Base);
     QApplication::setPalette(palette);
 
     const QString sheet = QStringLiteral(
