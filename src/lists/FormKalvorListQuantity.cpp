@@ -93,13 +93,18 @@ void TfrmKalvorListQuantity::selectId(int id)
         grdQuantity->setCurrentIndex(m_model->index(row, m_editor.cdsQuantity.fieldIndex(QStringLiteral("CONDITION"))));
 }
 
-bool TfrmKalvorListQuantity::ask(QString *condition, const QString &current)
+bool TfrmKalvorListQuantity::ask(QString *condition, const QString &current, int exceptId)
 {
     TfrmKalvorListQuantityAdd dialog(current, this);
-    if (!execConditionDialog(dialog))
-        return false;
-    *condition = dialog.condition();
-    return true;
+    // A refused choice opens the dialog again on what was chosen.
+    while (execConditionDialog(dialog)) {
+        if (!m_editor.conditionTaken(dialog.condition(), exceptId)) {
+            *condition = dialog.condition();
+            return true;
+        }
+        ListInformation(m_dm, this, QStringLiteral("Data Already Exists."));
+    }
+    return false;
 }
 
 void TfrmKalvorListQuantity::done(bool ok, const QStringList &errors, int selectAfter)
@@ -140,7 +145,7 @@ void TfrmKalvorListQuantity::acnEditExecute()
 {
     const int id = currentId();
     QString condition;
-    if (id == 0 || !ask(&condition, m_editor.condition(id)))
+    if (id == 0 || !ask(&condition, m_editor.condition(id), id))
         return;
     QStringList errors;
     const bool ok = m_editor.edit(id, condition, &errors);

@@ -50,7 +50,9 @@ public slots:
 
 private:
     int currentId() const;
-    bool ask(QString *condition, const QString &current);
+    // Asks for a condition until it is one no other row holds (exceptId is
+    // the row being edited); false when the user cancels.
+    bool ask(QString *condition, const QString &current, int exceptId = 0);
     void done(bool ok, const QStringList &errors, int selectAfter);
 
     TDMKalvor &m_dm;

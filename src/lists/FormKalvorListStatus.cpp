@@ -227,10 +227,23 @@ QList<QPair<int, QString>> TfrmKalvorListStatus::groupChoices() const
     return out;
 }
 
+bool TfrmKalvorListStatus::askName(QDialog &dialog, const std::function<bool()> &taken)
+{
+    // Two groups, or two statuses of one group, with one name could not be
+    // told apart in the filters; a refused name opens the dialog again on
+    // what was typed.
+    while (execDialog(dialog)) {
+        if (!taken())
+            return true;
+        ListInformation(m_dm, this, QStringLiteral("Data Already Exists."));
+    }
+    return false;
+}
+
 void TfrmKalvorListStatus::acnAddGroupExecute()
 {
     TfrmKalvorListStatusAddGroup dialog(QStringLiteral("Add Group"), QStringLiteral("Group Name"), QString(), this);
-    if (execDialog(dialog))
+    if (askName(dialog, [&] { return m_editor.nameTaken(0, dialog.name()); }))
         rebuild(m_editor.addGroup(dialog.name()));
 }
 
@@ -238,7 +251,7 @@ void TfrmKalvorListStatus::acnInsertGroupExecute()
 {
     const int group = currentGroupId();
     TfrmKalvorListStatusAddGroup dialog(QStringLiteral("Insert Group"), QStringLiteral("Group Name"), QString(), this);
-    if (execDialog(dialog))
+    if (askName(dialog, [&] { return m_editor.nameTaken(0, dialog.name()); }))
         rebuild(group ? m_editor.insertGroup(group, dialog.name()) : m_editor.addGroup(dialog.name()));
 }
 
@@ -246,7 +259,7 @@ void TfrmKalvorListStatus::acnAddStatusExecute()
 {
     TfrmKalvorListStatusAddStatus dialog(QStringLiteral("Add Status"), QStringLiteral("Add to Group"), groupChoices(), currentGroupId(),
                                          false, this);
-    if (execDialog(dialog))
+    if (askName(dialog, [&] { return m_editor.nameTaken(dialog.groupId(), dialog.name()); }))
         rebuild(m_editor.addStatus(dialog.groupId(), dialog.name()));
 }
 
@@ -259,7 +272,7 @@ void TfrmKalvorListStatus::acnInsertStatusExecute()
     }
     TfrmKalvorListStatusAddStatus dialog(QStringLiteral("Insert Status"), QStringLiteral("Insert into Group"), groupChoices(),
                                          currentGroupId(), true, this);
-    if (execDialog(dialog))
+    if (askName(dialog, [&] { return m_editor.nameTaken(dialog.groupId(), dialog.name()); }))
         rebuild(m_editor.insertStatus(currentId(), dialog.name()));
 }
 
@@ -274,7 +287,7 @@ void TfrmKalvorListStatus::acnEditExecute()
     }
     TfrmKalvorListStatusAddGroup dialog(n.isGroup ? QStringLiteral("Edit Group") : QStringLiteral("Edit Status"),
                                         n.isGroup ? QStringLiteral("Group Name") : QStringLiteral("Status Name"), n.name, this);
-    if (execDialog(dialog)) {
+    if (askName(dialog, [&] { return m_editor.nameTaken(n.isGroup ? 0 : n.groupId, dialog.name(), n.id); })) {
         m_editor.rename(n.id, dialog.name());
         rebuild(n.id);
     }

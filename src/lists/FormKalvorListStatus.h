@@ -83,6 +83,7 @@ private:
     void rebuild(int selectId);
     void moveCurrent(int delta, bool toEnd);
     QList<QPair<int, QString>> groupChoices() const;
+    bool askName(QDialog &dialog, const std::function<bool()> &taken);
 
     TDMKalvor &m_dm;
     StatusTreeEditor m_editor;

@@ -438,6 +438,16 @@ QVector<StatusTreeEditor::Node> StatusTreeEditor::statusesOf(int groupId) const
     return out;
 }
 
+bool StatusTreeEditor::nameTaken(int groupId, const QString &name, int exceptId) const
+{
+    const QString wanted = name.trimmed();
+    for (const Node &n : groupId == 0 ? groups() : statusesOf(groupId)) {
+        if (n.id != exceptId && n.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 StatusTreeEditor::Node StatusTreeEditor::node(int id) const
 {
     int row = cdsGroups.findRow(id);

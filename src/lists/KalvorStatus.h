@@ -157,6 +157,9 @@ public:
     QVector<Node> groups() const;                 // by position
     QVector<Node> statusesOf(int groupId) const;  // by position
     Node node(int id) const;                      // id 0 when unknown
+    // Whether a group (groupId 0) or a status of the group already bears
+    // this name, other than the row exceptId; trimmed, without regard to case.
+    bool nameTaken(int groupId, const QString &name, int exceptId = 0) const;
 
     int addGroup(const QString &name);
     int insertGroup(int beforeGroupId, const QString &name);

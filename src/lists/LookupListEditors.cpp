@@ -328,6 +328,18 @@ QString ConditionListEditor::condition(int id) const
     return row < 0 ? QString() : cdsQuantity.value(row, QStringLiteral("CONDITION")).toString();
 }
 
+bool ConditionListEditor::conditionTaken(const QString &condition, int exceptId) const
+{
+    const QString wanted = condition.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    for (int id : idsInOrder()) {
+        if (id != exceptId && this->condition(id).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 int ConditionListEditor::position(int id) const
 {
     return positions().positionOf(id);

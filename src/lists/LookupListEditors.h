@@ -112,6 +112,9 @@ public:
     void load();
     QList<int> idsInOrder() const;
     QString condition(int id) const;
+    // Whether another row (not exceptId) already holds this condition,
+    // compared trimmed and without regard to case; an empty one never counts.
+    bool conditionTaken(const QString &condition, int exceptId = 0) const;
     int position(int id) const;
 
     bool add(const QString &condition, QStringList *errors, int *newId = nullptr);

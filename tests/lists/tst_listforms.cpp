@@ -30,6 +30,9 @@ private slots:
     void statusDialogProtectsSystemRows_data();
     void statusDialogProtectsSystemRows();
     void statusDialogSavesInOneGo();
+    void statusNamesAreUniqueInTheirGroup_data();
+    void statusNamesAreUniqueInTheirGroup();
+    void conditionsAreUnique();
     void keywordSelectorModes();
     void statusSelectorModes();
 
@@ -230,6 +233,111 @@ void TestListForms::statusDialogSavesInOneGo()
     QCOMPARE(scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT POS FROM BAN_STATUS WHERE NAME = 'For replace'")).toInt(), 2);
     QCOMPARE(scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT POS FROM BAN_STATUS WHERE NAME = 'Mine'")).toInt(), 1);
     QCOMPARE(scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT POS FROM BAN_STATUS WHERE NAME = 'Status'")).toInt(), 2);
+}
+
+void TestListForms::statusNamesAreUniqueInTheirGroup_data()
+{
+    QTest::addColumn<int>("select"); // the row current when the action runs
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("a status twice in a group") << 7 << "add status" << " for REPLACE " << true;
+    QTest::newRow("wish beside the system Wish") << 2 << "insert status" << "wish" << true;
+    QTest::newRow("a name of another group's status") << 7 << "add status" << "Have" << false;
+    QTest::newRow("a group twice") << 6 << "add group" << "STATUS" << true;
+    QTest::newRow("a group named as a status") << 6 << "insert group" << "Have" << false;
+    QTest::newRow("renaming onto a sibling") << 2 << "edit" << "Trade" << false; // system statuses are not edited at all
+    QTest::newRow("a group renamed onto another") << 6 << "edit" << "status" << true;
+    QTest::newRow("a status renamed in another case") << 7 << "edit" << "FOR REPLACE" << false;
+}
+
+// A refused name shows one message and opens the dialog again on the typed
+// text; cancelling then leaves the tree as it was.
+void TestListForms::statusNamesAreUniqueInTheirGroup()
+{
+    QFETCH(int, select);
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    TfrmKalvorListStatus form(*m_dm);
+    QStringList shown; // the text each opening of the dialog held
+    form.execDialog = [&](QDialog &d) {
+        QLineEdit *edit = nullptr;
+        if (auto *g = qobject_cast<TfrmKalvorListStatusAddGroup *>(&d))
+            edit = g->nameEdit();
+        if (auto *st = qobject_cast<TfrmKalvorListStatusAddStatus *>(&d))
+            edit = st->nameEdit();
+        shown.append(edit->text());
+        if (shown.size() > 1)
+            return false; // the user gives up
+        edit->setText(name);
+        return true;
+    };
+    QVERIFY(form.selectId(select));
+    const auto names = [&] {
+        QStringList all;
+        for (const StatusTreeEditor::Node &g : form.editor().groups()) {
+            all.append(g.name);
+            for (const StatusTreeEditor::Node &st : form.editor().statusesOf(g.id))
+                all.append(g.name + QLatin1Char('/') + st.name);
+        }
+        return all;
+    };
+    const QStringList before = names();
+    if (action == QLatin1String("add status"))
+        form.acnAddStatusExecute();
+    else if (action == QLatin1String("insert status"))
+        form.acnInsertStatusExecute();
+    else if (action == QLatin1String("add group"))
+        form.acnAddGroupExecute();
+    else if (action == QLatin1String("insert group"))
+        form.acnInsertGroupExecute();
+    else
+        form.acnEditExecute();
+    if (select == 2 && action == QLatin1String("edit")) {
+        QCOMPARE(m_ui.messages, QStringList{QStringLiteral("You cannot edit system statuses.")});
+        return;
+    }
+    if (refused) {
+        QCOMPARE(m_ui.messages, QStringList{QStringLiteral("Data Already Exists.")});
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last(), name); // the typed text is still there
+        QCOMPARE(names(), before);
+    } else {
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.messages.join(QLatin1Char('|'))));
+        QVERIFY(names() != before);
+    }
+}
+
+void TestListForms::conditionsAreUnique()
+{
+    TfrmKalvorListQuantity form(*m_dm);
+    QString next;
+    int opened = 0;
+    form.execConditionDialog = [&](TfrmKalvorListQuantityAdd &d) {
+        if (++opened > 1 && next.isEmpty())
+            return false;
+        d.conditionBox()->setCurrentText(next);
+        next.clear();
+        return true;
+    };
+    const int count = scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT COUNT(*) FROM BAN_QUANTITES")).toInt();
+    next = QStringLiteral("Fine (F)"); // already in the list
+    form.acnAddExecute();
+    QCOMPARE(m_ui.messages, QStringList{QStringLiteral("Data Already Exists.")});
+    QCOMPARE(opened, 2);
+    QCOMPARE(scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT COUNT(*) FROM BAN_QUANTITES")).toInt(), count);
+
+    // Keeping its own condition is no duplicate.
+    m_ui.messages.clear();
+    opened = 0;
+    const int fine = scalarOf(m_dm->ADConnection1, QStringLiteral("SELECT ID FROM BAN_QUANTITES WHERE CONDITION = 'Fine (F)'")).toInt();
+    form.selectId(fine);
+    next = QStringLiteral("Fine (F)");
+    form.acnEditExecute();
+    QVERIFY(m_ui.messages.isEmpty());
+    QCOMPARE(opened, 1);
 }
 
 void TestListForms::keywordSelectorModes()
