@@ -572,9 +572,9 @@ void TfrmKalvorMain::createGridActions()
     onPage(QStringLiteral("acnAddSingle"), QStringLiteral("Add Banknotes Manually"), QStringLiteral("add"),
            [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Add); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    // Its shortcut, Ctrl+Alt+E, is set while the Collection page is shown.
     onPage(QStringLiteral("acnEditSingle"), QStringLiteral("Edit Banknotes"), QStringLiteral("edit"),
-           [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Edit); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+           [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Edit); });
     onPage(QStringLiteral("acnAddSingleClone"), QStringLiteral("Clone Existing Banknote"), QStringLiteral("add"),
            [](TfrmKalvorCollection *page) { page->OpenRecordEditor(Mode::Clone); });
     onPage(QStringLiteral("acnDelete"), QStringLiteral("Delete Banknotes"), QStringLiteral("delete"),
@@ -780,6 +780,12 @@ void TfrmKalvorMain::onModuleChanged(int module)
         action(names[i])->setCheckable(true);
         action(names[i])->setChecked(i == module);
     }
+    // Exit and "Edit Banknotes" share Ctrl+Alt+E. Two live actions with one
+    // shortcut make it ambiguous and neither would run, so the key edits on
+    // the Collection page and closes the program elsewhere.
+    const QKeySequence sharedKey(Qt::CTRL | Qt::ALT | Qt::Key_E);
+    action(QStringLiteral("acnEditSingle"))->setShortcut(module == ModuleCollection ? sharedKey : QKeySequence());
+    action(QStringLiteral("acnExit"))->setShortcut(module == ModuleCollection ? QKeySequence() : sharedKey);
     for (QAction *modules : findChildren<QAction *>(QStringLiteral("acnModules"))) {
         modules->setText(action(names[module])->text());
         modules->setIcon(action(names[module])->icon());

@@ -52,6 +52,7 @@ private slots:
     void gridEditPostedOnEveryWayOut();
     void refusedGridEditKeptUntilDiscarded();
     void gridButtonsFollowTheView();
+    void noShortcutIsAmbiguous();
     void secondStartHandsOver();
 
 private:
@@ -298,6 +299,34 @@ void TestMainWindow::gridButtonsFollowTheView()
     act("acnAutoWidth")->trigger();
     QVERIFY(page->grid()->autoWidth(GridView::tvListCardPicture));
     QVERIFY(act("acnAutoWidth")->isChecked());
+}
+
+// Two enabled actions of one window with the same shortcut make Qt run
+// neither, so the key would silently do nothing.
+void TestMainWindow::noShortcutIsAmbiguous()
+{
+    AnsweringUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = m_folder.dataPath(QStringLiteral("Shortcuts.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    QVERIFY(OpenDatabase(dm, file, ui));
+    TfrmKalvorMain window(dm, ui);
+    for (int module : {TfrmKalvorMain::ModuleCollection, TfrmKalvorMain::ModuleHome, TfrmKalvorMain::ModuleStatistics}) {
+        window.activateModule(module);
+        QHash<QKeySequence, QString> owners;
+        for (QAction *a : window.findChildren<QAction *>()) {
+            if (!a->isEnabled())
+                continue;
+            for (const QKeySequence &key : a->shortcuts()) {
+                QVERIFY2(!owners.contains(key), qPrintable(QStringLiteral("%1 of %2 and %3 on module %4")
+                                                               .arg(key.toString(), owners.value(key), a->objectName())
+                                                               .arg(module)));
+                owners.insert(key, a->objectName());
+            }
+        }
+        const QKeySequence shared(Qt::CTRL | Qt::ALT | Qt::Key_E);
+        QCOMPARE(owners.value(shared), module == TfrmKalvorMain::ModuleCollection ? QStringLiteral("acnEditSingle") : QStringLiteral("acnExit"));
+    }
 }
 
 void TestMainWindow::escapeLeavesTheBackstage()
