@@ -13,6 +13,7 @@
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "db/ShippedFiles.h"
 #include "editing/FormKalvorDefaultValues.h"
 #include "editing/RecordFieldInputs.h"
 #include "lists/DataModuleKalvorList.h"
@@ -207,7 +208,7 @@ void TfrmKalvorMain::createActions()
     connect(action(QStringLiteral("acnContactUs")), &QAction::triggered, this,
             [this] { openUrl(QStringLiteral("mailto:support@kalvor.example.com")); });
     connect(action(QStringLiteral("acnHelpFile")), &QAction::triggered, this, [this] {
-        const QString help = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Kalvor2014.chm"));
+        const QString help = UserGuidePath();
         if (QFileInfo::exists(help))
             openUrl(QUrl::fromLocalFile(help).toString());
         else

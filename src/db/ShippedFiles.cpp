@@ -177,6 +177,11 @@ void WriteSampleDataFile(const QString &path, const QVector<SampleNote> &notes)
         throw KalvorError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
+QString UserGuidePath()
+{
+    return ResourceFolder() + QStringLiteral("/Help/index.html");
+}
+
 QString ResourceFolder()
 {
     const QString overridden = qEnvironmentVariable("KALVOR_RESOURCE_DIR");

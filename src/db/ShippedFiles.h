@@ -70,3 +70,5 @@ void WriteSampleDataFile(const QString &path, const QVector<SampleNote> &notes);
 // The folder "Resource" beside the program; KALVOR_RESOURCE_DIR, when set,
 // points elsewhere (tests use the files the build generated).
 QString ResourceFolder();
+// The user guide, Help/index.html in that folder (whether it exists or not).
+QString UserGuidePath();

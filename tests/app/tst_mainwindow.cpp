@@ -8,6 +8,7 @@
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
+#include "db/ShippedFiles.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "platform/data/CachedDataSet.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QTableView>
+#include <QDesktopServices>
 #include <QtTest>
 
 namespace {
@@ -53,6 +55,7 @@ private slots:
     void refusedGridEditKeptUntilDiscarded();
     void gridButtonsFollowTheView();
     void noShortcutIsAmbiguous();
+    void helpOpensTheGuide();
     void secondStartHandsOver();
 
 private:
@@ -327,6 +330,40 @@ void TestMainWindow::noShortcutIsAmbiguous()
         const QKeySequence shared(Qt::CTRL | Qt::ALT | Qt::Key_E);
         QCOMPARE(owners.value(shared), module == TfrmKalvorMain::ModuleCollection ? QStringLiteral("acnEditSingle") : QStringLiteral("acnExit"));
     }
+}
+
+// Catches what the program hands to the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
+void TestMainWindow::helpOpensTheGuide()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    AnsweringUi ui;
+    TDMKalvor dm(&ui);
+    TfrmKalvorMain window(dm, ui);
+    QVERIFY(QFileInfo::exists(UserGuidePath())); // the build puts it beside the other shipped files
+    window.action(QStringLiteral("acnHelpFile"))->trigger();
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(UserGuidePath())});
+    QVERIFY(ui.lastMessage.isEmpty());
+
+    // Without the guide the user is told which file is missing.
+    const QByteArray resources = qgetenv("KALVOR_RESOURCE_DIR");
+    qputenv("KALVOR_RESOURCE_DIR", m_folder.path().toUtf8());
+    window.action(QStringLiteral("acnHelpFile"))->trigger();
+    qputenv("KALVOR_RESOURCE_DIR", resources);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened.size(), 1);
+    QVERIFY(ui.lastMessage.contains(QLatin1String("Help/index.html")));
+    QVERIFY(ui.lastMessage.contains(QLatin1String("Does not exist")));
 }
 
 void TestMainWindow::escapeLeavesTheBackstage()
