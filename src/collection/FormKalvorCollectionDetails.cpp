@@ -390,7 +390,14 @@ TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *pare
     tvStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sbl->addWidget(tvStatus);
     kl->addWidget(statusBox, 1);
-    pcRightDetail->addTab(keywordsPage, QStringLiteral("Keywords / Status"));
+    // Scrolled rather than squeezed: the panel is as tall as the page, and
+    // its smallest height must leave the window room on a low screen.
+    auto *keywordsScroll = new QScrollArea(pcRightDetail);
+    keywordsScroll->setWidgetResizable(true);
+    keywordsScroll->setFrameShape(QFrame::NoFrame);
+    keywordsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keywordsScroll->setWidget(keywordsPage);
+    pcRightDetail->addTab(keywordsScroll, QStringLiteral("Keywords / Status"));
 
     // "Images"
     lvImages = new QListWidget(pcRightDetail);
