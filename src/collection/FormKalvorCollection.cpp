@@ -162,7 +162,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_hSplitter->setCollapsible(1, false);
     m_vSplitter->setCollapsible(1, false);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
-    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GoToRecord);
+    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GotoLinkedBanknote);
     panRightDetail->setVisible(FPageSettings.details);
     if (!FPageSettings.detailsBottom)
         QTimer::singleShot(0, this, [this] { m_detailsBottom->setFolded(true); });
@@ -695,6 +695,7 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
         m_grid->activeViewWidget()->setFocus();
     }
     debugLine(QStringLiteral("SetDataSetMain: %1").arg(FLoadWatch.elapsed()));
+    finishGoToRecord();
     emit loadFinished(true);
     if (FPagingDue) {
         FPagingDue = false;
@@ -725,6 +726,75 @@ bool TfrmKalvorCollection::GoToRecord(qint64 id)
         }
     }
     return false;
+}
+
+namespace {
+
+void tell(TDMKalvor &dm, DatabaseUi::MessageKind kind, const QString &text)
+{
+    if (DatabaseUi *ui = dm.ui())
+        ui->showMessage(kind, text);
+}
+
+} // namespace
+
+void TfrmKalvorCollection::GotoLinkedBanknote(qint64 id)
+{
+    if (id < 0 || id == currentRecordId() || GoToRecord(id))
+        return;
+    std::optional<LinkedSeriesKey> key;
+    try {
+        key = ReadLinkedSeriesKey(m_dataModule.ADConnection1, id);
+    } catch (const KalvorError &e) {
+        tell(m_dataModule, DatabaseUi::MessageKind::Error, e.message());
+        return;
+    }
+    if (!key) {
+        tell(m_dataModule, DatabaseUi::MessageKind::Information, QStringLiteral("The banknote is no longer in the collection."));
+        return;
+    }
+    // The series in the series field alone: a search of every field would
+    // also bring notes that merely mention it.
+    if (FMainFilterActive)
+        ClearMainFilter();
+    m_quickFilters->ResetQuickFilter();
+    m_panel->searchFieldBox()->setCurrentText(QStringLiteral("Series"));
+    m_panel->searchBox()->setText(key->series);
+    FGoToAfterLoad = id;
+    FGoToWindowMoved = false;
+    ApplySearch(false);
+}
+
+// After a load for "Go to Banknote": the record made current, or the window
+// that holds it loaded, or the user told why it cannot be shown.
+void TfrmKalvorCollection::finishGoToRecord()
+{
+    const qint64 id = std::exchange(FGoToAfterLoad, -1);
+    if (id < 0 || GoToRecord(id))
+        return;
+    if (!FGoToWindowMoved) {
+        try {
+            FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
+            const QVector<int> ids = ReadWindowIds(tr, BuildMainFilter(FFilter),
+                                                   BuildMainOrderBy(FSortOrder.fields, FSortOrder.descending),
+                                                   PageWindow{0, int(std::min<qint64>(FRecCount, INT_MAX))});
+            tr.commit();
+            const int at = ids.indexOf(int(id));
+            if (at >= 0) {
+                const int pageSize = std::max(1, Settings().FPageSize);
+                const int from = at / pageSize * pageSize;
+                m_panel->setWindow(PageWindow{from, from + pageSize});
+                FGoToAfterLoad = id;
+                FGoToWindowMoved = true;
+                SetDataSetMain(false);
+                return;
+            }
+        } catch (const KalvorError &e) {
+            tell(m_dataModule, DatabaseUi::MessageKind::Error, e.message());
+            return;
+        }
+    }
+    tell(m_dataModule, DatabaseUi::MessageKind::Information, QStringLiteral("The banknote is not among the records shown."));
 }
 
 void TfrmKalvorCollection::showCurrentDetails()

@@ -140,6 +140,10 @@ public:
     qint64 currentRecordId() const;
     // Makes the record current when it is in the window; false otherwise.
     bool GoToRecord(qint64 id);
+    // "Go to Banknote": the record of the linked series becomes current. One
+    // outside the window is searched for by its series with every other
+    // filter off, and the window that holds it is loaded.
+    void GotoLinkedBanknote(qint64 id);
 
 signals:
     // A load finished (or failed); tests and the status line wait on it.
@@ -153,6 +157,7 @@ private:
     void onClearRequested();
     void reloadWithCount();
     void showCurrentDetails();
+    void finishGoToRecord();
     void onGridDoubleClicked(int row, const QString &field);
     void foldBottomPanel(bool folded);
     void readSearchIndexOnce();
@@ -202,6 +207,10 @@ private:
     bool FPagingDue = false;
     bool FFocusGridAfterLoad = false;
     bool FFirstRowAfterLoad = true;
+    // The record "Go to Banknote" looks for in the next load (-1: none), and
+    // whether that load already is the one moved to the record's window.
+    qint64 FGoToAfterLoad = -1;
+    bool FGoToWindowMoved = false;
     bool FMainGridEdit = false;
     bool FSaving = false;
     // The user kept edits the file refused: they are not tried again each

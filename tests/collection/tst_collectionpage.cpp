@@ -1,4 +1,5 @@
 #include "PageFile.h"
+#include "TestSql.h"
 
 #include "collection/CollectionGridModel.h"
 #include "collection/CollectionSearchIndex.h"
@@ -17,6 +18,7 @@
 #include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ private slots:
     void debugTabTimesAndExports();
     void storedSortOrderAndEditsKeepTheirPlace();
     void rowsReadBeforeARestoreNeverShow();
+    void goToBanknoteOutsideTheWindow();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -335,6 +338,46 @@ void TestCollectionPage::rowsReadBeforeARestoreNeverShow()
     QCOMPARE(page.mainDataSet().rowCount(), 2);
     QCOMPARE(page.mainDataSet().value(0, QStringLiteral("NAME")).toString().left(8), QStringLiteral("Restored"));
     page.close();
+}
+
+// "Go to Banknote" on a record the list does not show: the other filters go,
+// the series is searched in the series field, and the window holding the
+// record is loaded even when the series is longer than a window.
+void TestCollectionPage::goToBanknoteOutsideTheWindow()
+{
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("goto.fdb"), [](FbTransaction &tr) {
+        FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, SERIES) VALUES (?, ?)"));
+        for (int i = 0; i < 2500; ++i) {
+            insert.bindAll({QStringLiteral("Note %1").arg(i, 4, 10, QLatin1Char('0')),
+                            i < 1500 ? QStringLiteral("Long 100% Series") : QStringLiteral("Other")});
+            insert.execute();
+        }
+    }));
+    const qint64 target = ScalarSql(f.dm.ADConnection1, QStringLiteral("SELECT ID FROM BAN_COLLECTION WHERE NAME = 'Note 1499'")).toLongLong();
+    TfrmKalvorCollection page(f.dm);
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    page.searchBox()->setText(QStringLiteral("Other"));
+    page.ApplySearch(false);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 1; }, 20000));
+    QCOMPARE(page.recordCount(), 1000);
+
+    page.GotoLinkedBanknote(target);
+    QVERIFY(QTest::qWaitFor([&] { return page.currentRecordId() == target; }, 20000));
+    QCOMPARE(page.searchBox()->text(), QStringLiteral("Long 100% Series"));
+    QCOMPARE(page.filterPanel()->searchFieldBox()->currentText(), QStringLiteral("Series"));
+    QCOMPARE(page.recordCount(), 1500);
+    QCOMPARE(page.window().from, 1000);
+    QVERIFY(f.ui.lastMessage.isEmpty());
+
+    // A record deleted meanwhile is said to be gone, not silently skipped.
+    const qint64 gone = ScalarSql(f.dm.ADConnection1, QStringLiteral("SELECT ID FROM BAN_COLLECTION WHERE NAME = 'Note 0000'")).toLongLong();
+    ExecSql(f.dm.ADConnection1, QStringLiteral("DELETE FROM BAN_COLLECTION WHERE ID = ?"), {gone});
+    page.GotoLinkedBanknote(gone);
+    QCOMPARE(f.ui.lastMessage, QStringLiteral("The banknote is no longer in the collection."));
+    QCOMPARE(page.currentRecordId(), target);
 }
 
 QTEST_MAIN(TestCollectionPage)
