@@ -289,7 +289,7 @@ void TfrmKalvorMain::createRibbon()
                                    action(QStringLiteral("acnShowIndicator"))});
     customization->addSmallColumn({action(QStringLiteral("acnShowDetail"))});
     RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
-    colnect->addLargeButton(later(QStringLiteral("Go to Colnect"), QStringLiteral("colnect")));
+    colnect->addLargeButton(action(QStringLiteral("acnGoToColnect")));
     colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
     collection->addGroup(QStringLiteral("Online Search"))->addLargeButton(later(QStringLiteral("Auctions"), QStringLiteral("search")));
     m_moduleTabs.insert(ModuleCollection, collection);
@@ -568,6 +568,10 @@ void TfrmKalvorMain::createGridActions()
         onPage(QLatin1String(e.name), QLatin1String(e.caption), QStringLiteral("export"),
                [format](TfrmKalvorCollection *page) { page->ExportView(format); });
     }
+    QAction *colnect = onPage(QStringLiteral("acnGoToColnect"), QStringLiteral("Go to Colnect"), QStringLiteral("colnect"),
+                              [](TfrmKalvorCollection *page) { page->GoToColnect(); });
+    colnect->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    colnect->setEnabled(false);
     // The record actions: the page carries them out on its list.
     using Mode = TfrmKalvorCollection::EditorMode;
     onPage(QStringLiteral("acnAddSingle"), QStringLiteral("Add Banknotes Manually"), QStringLiteral("add"),
@@ -763,6 +767,12 @@ void TfrmKalvorMain::onModuleChanged(int module)
             auto *page = new TfrmKalvorCollection(m_dataModule);
             page->setListModule(m_lists);
             connect(page->grid(), &TfrmKalvorCollectionGrid::viewChanged, this, &TfrmKalvorMain::SetGridButtons);
+            // "Go to Colnect" is there for a record with a catalogue number.
+            const auto followRecord = [this, page] {
+                action(QStringLiteral("acnGoToColnect"))->setEnabled(page->colnectUrl().isValid());
+            };
+            connect(page, &TfrmKalvorCollection::currentRecordChanged, this, followRecord);
+            connect(page, &TfrmKalvorCollection::loadFinished, this, followRecord);
             form = page;
             QTimer::singleShot(0, this, &TfrmKalvorMain::SetGridButtons);
             break;

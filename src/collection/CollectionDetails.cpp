@@ -4,6 +4,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QRegularExpression>
 #include <QLocale>
 
 #include <algorithm>
@@ -395,6 +396,17 @@ QString FormatMoney(double value, const QString &currency)
     if (out == QLatin1String("-0.00"))
         out = QStringLiteral("0.00");
     return currency.isEmpty() ? out : out + QLatin1Char(' ') + currency;
+}
+
+QUrl ColnectBanknoteUrl(const QVariant &uniqueNumber, const QString &language)
+{
+    const QString number = uniqueNumber.isNull() ? QString() : uniqueNumber.toString().trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,17}$"));
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z]{2,3}$"));
+    const QString lang = language.trimmed().toLower();
+    if (!digits.match(number).hasMatch() || !letters.match(lang).hasMatch())
+        return QUrl();
+    return QUrl(QStringLiteral("https://colnect.com/%1/banknotes/banknote/%2").arg(lang, number));
 }
 
 QUrl OpenableWebLink(const QString &link)

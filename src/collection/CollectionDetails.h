@@ -213,3 +213,10 @@ QString FormatMoney(double value, const QString &currency = QString());
 // file or a program included, gives an empty URL.
 QUrl OpenableWebLink(const QString &text);
 
+// Colnect's page of a banknote by its catalogue number (UNIQUE_NUMBER) in
+// the catalogue language: https://colnect.com/<language>/banknotes/banknote/<number>.
+// Empty for a number that is not a plain positive whole number or a
+// language that is not two to three letters, so nothing else reaches the
+// address.
+QUrl ColnectBanknoteUrl(const QVariant &uniqueNumber, const QString &language);
+

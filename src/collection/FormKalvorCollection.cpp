@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -173,6 +174,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     tmrDetails->setInterval(60);
     connect(tmrDetails, &QTimer::timeout, this, &TfrmKalvorCollection::showCurrentDetails);
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
+    connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, this, &TfrmKalvorCollection::currentRecordChanged);
     m_grid->setStatusEdit(Settings().FMainDataStatusEdit);
     connect(m_grid, &TfrmKalvorCollectionGrid::doubleClicked, this, &TfrmKalvorCollection::onGridDoubleClicked);
     connect(m_grid, &TfrmKalvorCollectionGrid::selectionChanged, this, &TfrmKalvorCollection::updateCaptions);
@@ -737,6 +739,21 @@ void tell(TDMKalvor &dm, DatabaseUi::MessageKind kind, const QString &text)
 }
 
 } // namespace
+
+QUrl TfrmKalvorCollection::colnectUrl() const
+{
+    const int row = m_grid->currentRow();
+    if (row < 0 || row >= tabMain->rowCount() || tabMain->fieldIndex(QStringLiteral("UNIQUE_NUMBER")) < 0)
+        return QUrl();
+    return ColnectBanknoteUrl(tabMain->value(row, QStringLiteral("UNIQUE_NUMBER")), Settings().FColnectLanguage);
+}
+
+void TfrmKalvorCollection::GoToColnect()
+{
+    const QUrl url = colnectUrl();
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
 
 void TfrmKalvorCollection::GotoLinkedBanknote(qint64 id)
 {

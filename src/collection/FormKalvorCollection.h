@@ -6,6 +6,7 @@
 #include "collection/GridLayouts.h"
 #include "editing/DefaultValues.h"
 
+#include <QUrl>
 #include <QElapsedTimer>
 
 class CachedDataSet;
@@ -144,10 +145,17 @@ public:
     // outside the window is searched for by its series with every other
     // filter off, and the window that holds it is loaded.
     void GotoLinkedBanknote(qint64 id);
+    // "Go to Colnect": Colnect's page of the current record, for a record
+    // that has its catalogue number (empty otherwise).
+    QUrl colnectUrl() const;
+    void GoToColnect();
 
 signals:
     // A load finished (or failed); tests and the status line wait on it.
     void loadFinished(bool ok);
+    // Another record became current (or none): actions that depend on it
+    // look again.
+    void currentRecordChanged();
 
 private:
     void onLoaded(const CollectionWindow &result);

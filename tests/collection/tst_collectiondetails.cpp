@@ -101,6 +101,8 @@ private slots:
     void displayForms();
     void webLinks_data();
     void webLinks();
+    void colnectAddress_data();
+    void colnectAddress();
 
     void panelsShowAndClear();
 
@@ -468,6 +470,28 @@ void TestCollectionDetails::webLinks()
     QFETCH(QString, link);
     QFETCH(QString, url);
     QCOMPARE(OpenableWebLink(link).toString(), url);
+}
+
+void TestCollectionDetails::colnectAddress_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("number") << QVariant(123456) << "en" << "https://colnect.com/en/banknotes/banknote/123456";
+    QTest::newRow("number as text, language in capitals") << QVariant(QStringLiteral(" 77 ")) << "DE"
+                                                         << "https://colnect.com/de/banknotes/banknote/77";
+    QTest::newRow("none") << QVariant() << "en" << QString();
+    QTest::newRow("zero") << QVariant(0) << "en" << QString();
+    QTest::newRow("path in the number") << QVariant(QStringLiteral("1/../../x")) << "en" << QString();
+    QTest::newRow("query in the language") << QVariant(5) << "en?x=1" << QString();
+}
+
+void TestCollectionDetails::colnectAddress()
+{
+    QFETCH(QVariant, number);
+    QFETCH(QString, language);
+    QFETCH(QString, url);
+    QCOMPARE(ColnectBanknoteUrl(number, language).toString(), url);
 }
 
 void TestCollectionDetails::panelsShowAndClear()
