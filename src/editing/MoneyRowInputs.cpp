@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
@@ -66,9 +67,14 @@ MoneyPersonChooser::MoneyPersonChooser(TDMKalvor &dm, TDMKalvorList &lists, bool
         m_button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(m_button);
         connect(m_button, &QToolButton::clicked, this, [this] {
+            // A grid may close its cell editor, this chooser, meanwhile.
+            const QPointer<MoneyPersonChooser> self(this);
             TfrmKalvorListPeople dialog(m_dm, m_lists, window());
             dialog.exec();
+            if (!self)
+                return;
             fill();
+            emit peopleListClosed();
         });
     }
     connect(m_combo, &QComboBox::currentIndexChanged, this, &MoneyPersonChooser::personChanged);

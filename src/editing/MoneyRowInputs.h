@@ -41,6 +41,8 @@ public:
 
 signals:
     void personChanged();
+    // The people list was open: names may have changed.
+    void peopleListClosed();
 
 private:
     TDMKalvor &m_dm;

@@ -26,7 +26,7 @@
 namespace {
 
 const char *const Captions[] = {"Date", "Quantity", "Value", "Sum", nullptr, "Note"};
-const int DesignedWidths[] = {90, 70, 100, 100, 160, 220};
+const int DesignedWidths[] = {80, 60, 85, 85, 130, 100};
 
 QString dateText(const QVariant &v)
 {
@@ -65,6 +65,8 @@ public:
             QObject::connect(chooser, &MoneyPersonChooser::personChanged, chooser, [this, chooser] {
                 const_cast<MoneyRowsDelegate *>(this)->commitData(chooser);
             });
+            if (auto *model = qobject_cast<MoneyRowsModel *>(m_view->model()))
+                QObject::connect(chooser, &MoneyPersonChooser::peopleListClosed, model, &MoneyRowsModel::refreshPeople);
             return chooser;
         }
         case MoneyRowsModel::ColNote: {
