@@ -12,6 +12,7 @@
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddPurchase.h"
+#include "editing/FormKalvorCollectionAddSingle.h"
 #include "editing/MoneyRowInputs.h"
 #include "editing/MoneyRowsGrid.h"
 #include "editing/RecordEditing.h"
@@ -24,7 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -111,6 +115,7 @@ class TestMoneyGrids : public QObject
 private slots:
     void dialogRefusesABlankRowAndBindsItsFields();
     void editorGridEditsInPlaceAndMarksTheSet();
+    void editorSavesAnEditTypedIntoItsGridAlone();
     void pageEditsOnlyAfterADoubleClickAndDeletesWhenAsked();
     void addPurchaseToTwoSelectedRecords();
 };
@@ -242,6 +247,52 @@ void TestMoneyGrids::editorGridEditsInPlaceAndMarksTheSet()
     QCOMPARE(details.tabPurchases.rowCount(), 1);
     QCOMPARE(tab.edtPurchaseSum->text(), money(QStringLiteral("12.00")));
     QCOMPARE(f.count("BAN_COLLECTION_PURCHASES", f.alpha), 2); // the editor's save writes it, not the grid
+}
+
+void TestMoneyGrids::editorSavesAnEditTypedIntoItsGridAlone()
+{
+    // A value typed into the editor's grid is a change of the record: the
+    // editor asks to save it when it is closed, and writes it.
+    MoneyFile f;
+    QVERIFY(f.open());
+    f.purchase(f.alpha, QDate(2020, 5, 1), 1, 3.0, QStringLiteral("n"));
+    TfrmKalvorCollection page(f.dm);
+    page.setListModule(f.lists.get());
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.resize(1200, 800);
+    page.show();
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    page.grid()->setCurrentRow(page.mainDataSet().findRow(f.alpha));
+    QCOMPARE(page.currentRecordId(), f.alpha);
+
+    f.ui.answers = QStringLiteral("y");
+    bool ran = false;
+    QTimer::singleShot(0, &page, [&] {
+        TfrmKalvorCollectionAddSingle *editor = page.recordEditor();
+        const auto close = qScopeGuard([editor] {
+            if (editor->isVisible()) {
+                editor->FCancel = true;
+                editor->reject();
+            }
+        });
+        QTRY_VERIFY(editor->isVisible());
+        RecordPurchasesSalesTab *tab = editor->purchasesSalesTab();
+        QCOMPARE(tab->edtPurchaseSum->text(), money(QStringLiteral("3.00")));
+        MoneyRowsGrid *grid = tab->grid(MoneyKind::Purchases);
+        editor->pcDetails->setCurrentWidget(tab);
+        QVERIFY(typeIntoCell(grid->view(), grid->model()->index(0, MoneyRowsModel::ColValue), QStringLiteral("2.5")));
+        QTRY_COMPARE(tab->edtPurchaseSum->text(), money(QStringLiteral("2.50")));
+        QVERIFY(editor->marks().purchases);
+        editor->reject(); // the window's close: asks, then saves
+        ran = true;
+    });
+    page.OpenRecordEditor(TfrmKalvorCollection::EditorMode::Edit);
+    QVERIFY(ran);
+    QCOMPARE(f.ui.questions.value(0), QStringLiteral("Do you want to save your changes?"));
+    QCOMPARE(ScalarSql(f.dm.ADConnection1, QStringLiteral("SELECT PURCHASE_SUM FROM BAN_COLLECTION_PURCHASES WHERE COL_ID = ?"), {f.alpha})
+                 .toDouble(),
+             2.5);
 }
 
 void TestMoneyGrids::pageEditsOnlyAfterADoubleClickAndDeletesWhenAsked()
