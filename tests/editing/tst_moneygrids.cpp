@@ -21,7 +21,9 @@
 #include "platform/data/CachedDataSet.h"
 #include "platform/widgets/NullableDateEdit.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,6 +119,7 @@ private slots:
     void editorGridEditsInPlaceAndMarksTheSet();
     void editorSavesAnEditTypedIntoItsGridAlone();
     void pageEditsOnlyAfterADoubleClickAndDeletesWhenAsked();
+    void pageKeepsItsLayoutsUntilRestored();
     void addPurchaseToTwoSelectedRecords();
 };
 
@@ -354,6 +357,31 @@ void TestMoneyGrids::pageEditsOnlyAfterADoubleClickAndDeletesWhenAsked()
     QVERIFY(f.ui.lastMessage().contains(QLatin1String("delete refused")));
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(f.count("BAN_COLLECTION_PURCHASES", f.alpha), 1);
+}
+
+void TestMoneyGrids::pageKeepsItsLayoutsUntilRestored()
+{
+    MoneyFile f;
+    QVERIFY(f.open());
+    const auto personWidth = [](CollectionMoneyPage &page) {
+        return page.grid()->view()->horizontalHeader()->sectionSize(MoneyRowsModel::ColPerson);
+    };
+    int designed = 0;
+    {
+        CollectionMoneyPage page(f.dm, *f.lists, MoneyKind::Sales, [] { return -1; });
+        designed = personWidth(page);
+        page.grid()->view()->horizontalHeader()->resizeSection(MoneyRowsModel::ColPerson, designed + 77);
+        page.grid()->view()->horizontalHeader()->hideSection(MoneyRowsModel::ColDate);
+    }
+    CollectionMoneyPage page(f.dm, *f.lists, MoneyKind::Sales, [] { return -1; });
+    QCOMPARE(personWidth(page), designed + 77);
+    QVERIFY(page.grid()->view()->horizontalHeader()->isSectionHidden(MoneyRowsModel::ColDate));
+    // The purchases keep theirs apart.
+    CollectionMoneyPage purchases(f.dm, *f.lists, MoneyKind::Purchases, [] { return -1; });
+    QCOMPARE(personWidth(purchases), designed);
+    page.action(QStringLiteral("acnSaleRestoreDefaults"))->trigger();
+    QCOMPARE(personWidth(page), designed);
+    QVERIFY(!page.grid()->view()->horizontalHeader()->isSectionHidden(MoneyRowsModel::ColDate));
 }
 
 void TestMoneyGrids::addPurchaseToTwoSelectedRecords()
