@@ -258,6 +258,7 @@ void TfrmKalvorMain::createRibbon()
     edit->addLargeButton(action(QStringLiteral("acnAddSingle")));
     edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
                           action(QStringLiteral("acnDelete"))});
+    edit->addSmallColumn({action(QStringLiteral("acnAddPurchase")), action(QStringLiteral("acnAddSale"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -585,6 +586,10 @@ void TfrmKalvorMain::createGridActions()
     onPage(QStringLiteral("acnDelete"), QStringLiteral("Delete Banknotes"), QStringLiteral("delete"),
            [](TfrmKalvorCollection *page) { page->DeleteSelectedRecords(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    onPage(QStringLiteral("acnAddPurchase"), QStringLiteral("Add Purchase"), QStringLiteral("add"),
+           [](TfrmKalvorCollection *page) { page->AddMoneyRowToSelected(MoneyKind::Purchases); });
+    onPage(QStringLiteral("acnAddSale"), QStringLiteral("Add Sale"), QStringLiteral("add"),
+           [](TfrmKalvorCollection *page) { page->AddMoneyRowToSelected(MoneyKind::Sales); });
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "collection/CollectionGridEditors.h"
 #include "collection/CollectionGridModel.h"
 #include "collection/CollectionLoader.h"
+#include "collection/CollectionMoneyPage.h"
 #include "collection/CollectionSearchIndex.h"
 #include "collection/CollectionPictureCache.h"
 #include "collection/CollectionPrintView.h"
@@ -164,6 +165,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_vSplitter->setCollapsible(1, false);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GotoLinkedBanknote);
+    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::moneyGroupingChanged, this, [this] { RefrestDataSetFilteredBy(true); });
     panRightDetail->setVisible(FPageSettings.details);
     if (!FPageSettings.detailsBottom)
         QTimer::singleShot(0, this, [this] { m_detailsBottom->setFolded(true); });
@@ -292,6 +294,8 @@ void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
     m_grid->setEditDelegate(editors);
     delete m_editDelegate;
     m_editDelegate = editors;
+    // The purchases and sales below the list write with the same lists.
+    m_detailsBottom->setMoneyContext(m_dataModule, *editorLists, [this] { return int(m_quickFilters->viewBy()); });
 }
 
 void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
@@ -524,6 +528,24 @@ void TfrmKalvorCollection::DeleteSelectedRecords()
     FRecCountView = qMax(0, FRecCountView - deleted);
     updateCaptions();
     RefrestDataSetFilteredBy(true);
+    tmrDetails->start();
+}
+
+void TfrmKalvorCollection::AddMoneyRowToSelected(MoneyKind kind)
+{
+    if (!AllowClose() || !m_dataModule.isConnected() || !tabMain->isOpen() || m_grid->currentRow() < 0 || FInProgress)
+        return;
+    if (!m_detailsBottom->moneyPage(kind))
+        setListModule(nullptr);
+    CollectionMoneyPage *page = m_detailsBottom->moneyPage(kind);
+    QList<qint64> ids;
+    const QList<int> rows = m_grid->selectedRows();
+    if (rows.size() >= 2) {
+        for (int row : rows)
+            ids.append(tabMain->value(row, QStringLiteral("ID")).toLongLong());
+    }
+    page->setRecord(currentRecordId());
+    page->AddToRecords(ids);
     tmrDetails->start();
 }
 

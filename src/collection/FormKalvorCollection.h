@@ -5,6 +5,7 @@
 #include "collection/CollectionViewExport.h"
 #include "collection/GridLayouts.h"
 #include "editing/DefaultValues.h"
+#include "editing/PurchasesSales.h"
 
 #include <QUrl>
 #include <QElapsedTimer>
@@ -136,6 +137,10 @@ public:
     void DeleteSelectedRecords();
     // The record editor, made when first needed and kept for the run.
     TfrmKalvorCollectionAddSingle *recordEditor();
+
+    // "Add Purchase" / "Add Sale": one row for every selected record, or
+    // the bottom tab's "Add" for the current record alone.
+    void AddMoneyRowToSelected(MoneyKind kind);
 
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;

@@ -1,6 +1,8 @@
 #include "collection/FormKalvorCollectionDetails.h"
 
+#include "collection/CollectionMoneyPage.h"
 #include "collection/GridViews.h"
+#include "editing/MoneyRowsGrid.h"
 
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
@@ -918,37 +920,29 @@ TfrmKalvorCollectionDetailsBottom::TfrmKalvorCollectionDetailsBottom(QWidget *pa
     connect(chkHideEmptyQuantities, &QCheckBox::toggled, this, [this] { showQuantities(); });
 
     // "Purchases", "Sales"
-    const auto moneyPage = [this](const QString &person, QTableWidget *&grid, QLabel *&totals, const QString &name) {
+    // Their grids come with setMoneyContext, into the page's first place.
+    const auto moneyPage = [this](QLabel *&totals, const QString &name) {
         auto *page = new QWidget(pcBottomDetail);
+        page->setObjectName(name);
         auto *pl = new QVBoxLayout(page);
         pl->setContentsMargins(4, 4, 4, 2);
         pl->setSpacing(2);
-        grid = makeGrid({QStringLiteral("Date"), QStringLiteral("Quantity"), QStringLiteral("Value"), QStringLiteral("Sum"), person,
-                         QStringLiteral("Note")},
-                        page);
-        grid->setObjectName(name);
-        alignNumberHeadings(grid, {1, 2, 3});
-        pl->addWidget(grid, 1);
         totals = new QLabel(page);
         totals->setTextFormat(Qt::PlainText);
         totals->setContentsMargins(2, 0, 2, 0);
         pl->addWidget(totals);
         return page;
     };
-    pcBottomDetail->addTab(moneyPage(QStringLiteral("Purchased from"), gridPurchases, labPurchaseTotals, QStringLiteral("gridPurchases")),
-                           QStringLiteral("Purchases"));
-    pcBottomDetail->addTab(moneyPage(QStringLiteral("Sold to"), gridSales, labSaleTotals, QStringLiteral("gridSales")),
-                           QStringLiteral("Sales"));
+    pcBottomDetail->addTab(moneyPage(labPurchaseTotals, QStringLiteral("tabPurchases")), QStringLiteral("Purchases"));
+    pcBottomDetail->addTab(moneyPage(labSaleTotals, QStringLiteral("tabSales")), QStringLiteral("Sales"));
 
     // A click on a tab of the folded panel opens it first.
     connect(pcBottomDetail->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
         if (m_folded)
             setFolded(false);
         // The user came for the rows: their grid takes the keys.
-        if (tab == TabPurchases)
-            gridPurchases->setFocus();
-        else if (tab == TabSales)
-            gridSales->setFocus();
+        if (CollectionMoneyPage *page = tab == TabPurchases ? m_purchasePage : tab == TabSales ? m_salePage : nullptr)
+            page->grid()->setFocus();
     });
     connect(pcBottomDetail, &QTabWidget::currentChanged, this, [this](int tab) {
         if (m_folded)
@@ -999,11 +993,11 @@ void TfrmKalvorCollectionDetailsBottom::clearContents()
     m_loadedParts = 0;
     m_linkedLoaded = false;
     m_conditionGrid.clear();
-    m_purchases.clear();
-    m_sales.clear();
     showQuantities();
-    showMoneyRows(gridPurchases, m_purchases);
-    showMoneyRows(gridSales, m_sales);
+    for (CollectionMoneyPage *page : {m_purchasePage, m_salePage}) {
+        if (page)
+            page->setRecord(m_id);
+    }
     showTotals();
 }
 
@@ -1066,8 +1060,16 @@ void TfrmKalvorCollectionDetailsBottom::loadTab(int tab)
             m_linkedLoaded = true;
             return;
         }
-        // The totals need both lists, so either tab reads both.
-        const int wanted = tab == TabQuantities ? int(DetailsQuantities) : int(DetailsPurchases | DetailsSales);
+        if (tab == TabPurchases || tab == TabSales) {
+            // The totals need both lists, so either tab reads both.
+            for (CollectionMoneyPage *page : {m_purchasePage, m_salePage}) {
+                if (page)
+                    page->ensureLoaded();
+            }
+            showTotals();
+            return;
+        }
+        const int wanted = int(DetailsQuantities);
         if ((m_loadedParts & wanted) == wanted)
             return;
         RecordDetails d = ReadRecordDetails(*m_db, m_id, wanted);
@@ -1075,12 +1077,6 @@ void TfrmKalvorCollectionDetailsBottom::loadTab(int tab)
         if (wanted & DetailsQuantities) {
             m_conditionGrid = BuildConditionGrid(d.conditionList, d.quantities);
             showQuantities();
-        } else {
-            m_purchases = std::move(d.purchases);
-            m_sales = std::move(d.sales);
-            showMoneyRows(gridPurchases, m_purchases);
-            showMoneyRows(gridSales, m_sales);
-            showTotals();
         }
     } catch (const KalvorError &e) {
         reportFailure(e.message());
@@ -1155,37 +1151,39 @@ void TfrmKalvorCollectionDetailsBottom::showQuantities()
         gridQuantities->resizeColumnToContents(c);
 }
 
-void TfrmKalvorCollectionDetailsBottom::showMoneyRows(QTableWidget *grid, const QVector<MoneyRow> &rows)
-{
-    const QString currency = Settings().FCurrency;
-    grid->setRowCount(0);
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const MoneyRow &m = rows[r];
-        grid->setItem(r, 0, cell(dateText(m.date)));
-        grid->setItem(r, 1, cell(m.quantity ? FormatWholeNumber(*m.quantity) : QString(), true));
-        grid->setItem(r, 2, cell(m.value ? FormatMoney(*m.value, currency) : QString(), true));
-        grid->setItem(r, 3, cell(m.sum ? FormatMoney(*m.sum, currency) : QString(), true));
-        grid->setItem(r, 4, cell(m.personName));
-        QString note = m.note;
-        note.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QTableWidgetItem *noteItem = cell(note);
-        noteItem->setToolTip(m.note);
-        grid->setItem(r, 5, noteItem);
-    }
-    for (int c = 0; c + 1 < grid->columnCount(); ++c) {
-        grid->resizeColumnToContents(c);
-        grid->setColumnWidth(c, qMax(grid->columnWidth(c), 90));
-    }
-}
-
 void TfrmKalvorCollectionDetailsBottom::showTotals()
 {
     const QString currency = Settings().FCurrency;
-    const MoneyTotals t = ComputeMoneyTotals(m_purchases, m_sales);
+    const auto rowsOf = [](const CollectionMoneyPage *page) {
+        return page && page->isLoaded() ? MoneyRowsOf(page->dataSet(), page->kind()) : QVector<MoneyRow>();
+    };
+    const MoneyTotals t = ComputeMoneyTotals(rowsOf(m_purchasePage), rowsOf(m_salePage));
     const QString text = QStringLiteral("Purchase Sum: %1     Sale Sum: %2     SUM: %3     Average:  Purchase Values: %4     Sale Values: %5")
                              .arg(FormatMoney(t.purchaseSum, currency), FormatMoney(t.saleSum, currency), FormatMoney(t.balance, currency),
                                   FormatMoney(t.purchaseAverage, currency), FormatMoney(t.saleAverage, currency));
     labPurchaseTotals->setText(text);
     labSaleTotals->setText(text);
+}
+
+QString TfrmKalvorCollectionDetailsBottom::moneyTotalsText() const
+{
+    return labPurchaseTotals->text();
+}
+
+void TfrmKalvorCollectionDetailsBottom::setMoneyContext(TDMKalvor &dm, TDMKalvorList &lists, std::function<int()> viewBy)
+{
+    delete m_purchasePage;
+    delete m_salePage;
+    const auto make = [&](MoneyKind kind, QLabel *totals) {
+        auto *page = new CollectionMoneyPage(dm, lists, kind, viewBy, totals->parentWidget());
+        static_cast<QVBoxLayout *>(totals->parentWidget()->layout())->insertWidget(0, page, 1);
+        page->setRecord(m_id);
+        connect(page, &CollectionMoneyPage::rowsChanged, this, &TfrmKalvorCollectionDetailsBottom::showTotals);
+        connect(page, &CollectionMoneyPage::groupingChanged, this, &TfrmKalvorCollectionDetailsBottom::moneyGroupingChanged);
+        return page;
+    };
+    m_purchasePage = make(MoneyKind::Purchases, labPurchaseTotals);
+    m_salePage = make(MoneyKind::Sales, labSaleTotals);
+    if (!m_folded && (pcBottomDetail->currentIndex() == TabPurchases || pcBottomDetail->currentIndex() == TabSales))
+        loadTab(pcBottomDetail->currentIndex());
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "collection/CollectionDetails.h"
+#include "editing/PurchasesSales.h"
 
 #include <QHash>
 #include <QWidget>
+
+#include <functional>
 
 class FbAttachment;
 class QCheckBox;
@@ -17,7 +20,10 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
+class CollectionMoneyPage;
 class DetailsCaption;
+class TDMKalvor;
+class TDMKalvorList;
 class DetailsPictureBox;
 
 // The right details panel of the Collection page: the current record's two
@@ -139,8 +145,12 @@ public:
     QTabWidget *pageControl() const { return pcBottomDetail; }
     QListWidget *linkedSeriesView() const { return lvLinkedSeries; }
     QTableWidget *quantitiesGrid() const { return gridQuantities; }
-    QTableWidget *purchasesGrid() const { return gridPurchases; }
-    QTableWidget *salesGrid() const { return gridSales; }
+    // The purchases and sales tabs, there once the page gave what they
+    // write with (null before).
+    CollectionMoneyPage *moneyPage(MoneyKind kind) const { return kind == MoneyKind::Purchases ? m_purchasePage : m_salePage; }
+    void setMoneyContext(TDMKalvor &dm, TDMKalvorList &lists, std::function<int()> viewBy);
+    // The totals line under both tabs.
+    QString moneyTotalsText() const;
     QPushButton *goToBanknoteButton() const { return btnGotoLinkedBanknote; }
     // The values the five labels beside the cards show, in their order.
     QStringList linkedLabelTexts() const;
@@ -152,13 +162,14 @@ signals:
     void linkedCardActivated(qint64 id, const QString &name);
     void foldedChanged(bool folded);
     void readFailed(const QString &message);
+    // A purchase or sale was written that the page's grouping list shows.
+    void moneyGroupingChanged();
 
 private:
     void loadTab(int tab);
     void showLinkedSeries(const QVector<LinkedSeriesCard> &cards);
     void showLinkedCard();
     void showQuantities();
-    void showMoneyRows(QTableWidget *grid, const QVector<MoneyRow> &rows);
     void showTotals();
     void clearContents();
     void reportFailure(const QString &message);
@@ -170,8 +181,6 @@ private:
     bool m_linkedLoaded = false; // for the current record
     std::optional<LinkedSeriesKey> m_linkedKey; // what the cards show
     QVector<QuantityRow> m_conditionGrid;
-    QVector<MoneyRow> m_purchases;
-    QVector<MoneyRow> m_sales;
     struct CardText
     {
         qint64 id = 0;
@@ -186,8 +195,8 @@ private:
     QPushButton *btnGotoLinkedBanknote = nullptr;
     QCheckBox *chkHideEmptyQuantities = nullptr;
     QTableWidget *gridQuantities = nullptr;
-    QTableWidget *gridPurchases = nullptr;
-    QTableWidget *gridSales = nullptr;
+    CollectionMoneyPage *m_purchasePage = nullptr;
+    CollectionMoneyPage *m_salePage = nullptr;
     QLabel *labPurchaseTotals = nullptr;
     QLabel *labSaleTotals = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "editing/FormKalvorCollectionAddSingle.h"
 
 #include "editing/RecordFieldInputs.h"
+#include "editing/MoneyRowsGrid.h"
+#include "editing/RecordPurchasesSalesTab.h"
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionGridEditors.h"
@@ -104,11 +106,10 @@ TfrmKalvorCollectionAddSingle::TfrmKalvorCollectionAddSingle(TDMKalvor &dm, TDMK
         pcDetails->addTab(quantities, QStringLiteral("Quantities"));
     }
     {
-        auto *trade = new QWidget;
-        auto *t = new QVBoxLayout(trade);
-        t->addWidget(createDetailTable(tvPurchases, m_details->tabPurchases, QStringLiteral("Purchases:")), 1);
-        t->addWidget(createDetailTable(tvSales, m_details->tabSales, QStringLiteral("Sales:")), 1);
-        pcDetails->addTab(trade, QStringLiteral("Purchases / Sales"));
+        m_purchasesSales = new RecordPurchasesSalesTab(dm, lists, *m_details, m_marks, [this] { return qint64(m_recordId); });
+        tvPurchases = m_purchasesSales->grid(MoneyKind::Purchases)->view();
+        tvSales = m_purchasesSales->grid(MoneyKind::Sales)->view();
+        pcDetails->addTab(m_purchasesSales, QStringLiteral("Purchases / Sales"));
     }
     {
         auto *images = new QWidget;
@@ -573,8 +574,9 @@ void TfrmKalvorCollectionAddSingle::loadDetails()
     } catch (const KalvorError &e) {
         showError(e.message());
     }
-    for (QTableView *view : {tvQuantites, tvPurchases, tvSales, tvImages})
+    for (QTableView *view : {tvQuantites, tvImages})
         view->resizeColumnsToContents();
+    m_purchasesSales->load();
     showKeywords();
     loadStatusTree();
     showPictures();

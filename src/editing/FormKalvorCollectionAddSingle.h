@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
 class QTreeWidget;
+class RecordPurchasesSalesTab;
 class RibbonBar;
 class TDMKalvor;
 class TDMKalvorList;
@@ -122,6 +123,7 @@ public:
     QTableView *tvQuantites;
     QTableView *tvPurchases;
     QTableView *tvSales;
+    RecordPurchasesSalesTab *purchasesSalesTab() const { return m_purchasesSales; }
     QTableView *tvImages;
     QCheckBox *chkChangeStatuses;
     QLabel *labRecordAdded;
@@ -188,6 +190,7 @@ private:
     QList<Binding> m_bindings;
     QHash<QString, QAction *> m_actions;
     RibbonBar *m_ribbon = nullptr;
+    RecordPurchasesSalesTab *m_purchasesSales = nullptr;
     QLineEdit *m_focusSink = nullptr;
     bool m_loading = false;
 };

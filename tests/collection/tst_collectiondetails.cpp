@@ -559,16 +559,15 @@ void TestCollectionDetails::panelsShowAndClear()
     QCOMPARE(bottom.quantitiesGrid()->item(3, 6)->text(), QStringLiteral("12,345.67 ") + Settings().FCurrency);
     bottom.setHideEmptyQuantities(true);
     QCOMPARE(bottom.quantitiesGrid()->rowCount(), 2);
+    // Without the page's lists the purchases and sales tabs hold no grids
+    // (tst_moneygrids shows them with the lists).
     bottom.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabPurchases);
-    QCOMPARE(bottom.purchasesGrid()->rowCount(), 2);
-    QCOMPARE(bottom.purchasesGrid()->item(1, 4)->text(), QStringLiteral("Anne O'Neil"));
-    QCOMPARE(bottom.salesGrid()->rowCount(), 1);
+    QVERIFY(!bottom.moneyPage(MoneyKind::Purchases));
 
     // Folded, the panel reads nothing; opening it reads the tab it shows.
     bottom.setFolded(true);
     QCOMPARE(bottom.height(), int(TfrmKalvorCollectionDetailsBottom::FoldedHeight));
     bottom.showRecord(*m_db, m_noSeries);
-    QCOMPARE(bottom.purchasesGrid()->rowCount(), 0);
     bottom.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabLinkedSeries);
     QVERIFY(!bottom.isFolded());
     QCOMPARE(bottom.linkedSeriesView()->count(), 1);
