@@ -257,6 +257,7 @@ void TfrmKalvorMain::createRibbon()
     edit->addLargeButton(action(QStringLiteral("acnAddSingle")));
     edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
                           action(QStringLiteral("acnDelete"))});
+    edit->addSmallColumn({action(QStringLiteral("acnEditMultiQuantity"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -580,6 +581,8 @@ void TfrmKalvorMain::createGridActions()
     onPage(QStringLiteral("acnDelete"), QStringLiteral("Delete Banknotes"), QStringLiteral("delete"),
            [](TfrmKalvorCollection *page) { page->DeleteSelectedRecords(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    onPage(QStringLiteral("acnEditMultiQuantity"), QStringLiteral("Edit Multi Quantities"), QStringLiteral("quantities"),
+           [](TfrmKalvorCollection *page) { page->EditMultiQuantities(); });
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);

@@ -7,6 +7,7 @@
 #include "collection/CollectionSearchIndex.h"
 #include "collection/CollectionPictureCache.h"
 #include "collection/CollectionPrintView.h"
+#include "collection/CollectionQuantitiesPanel.h"
 #include "collection/CollectionSave.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "collection/FormKalvorCollectionDetails.h"
@@ -159,6 +160,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     panRightDetail->layout()->addWidget(m_detailsRight);
     m_detailsBottom = new TfrmKalvorCollectionDetailsBottom(panBottomDetail);
     panBottomDetail->layout()->addWidget(m_detailsBottom);
+    setupQuantities();
     m_hSplitter->setCollapsible(1, false);
     m_vSplitter->setCollapsible(1, false);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
@@ -276,6 +278,7 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
     m_grid->MngPageSettings(0, FPageSettings);
     FPageSettings.details = !panRightDetail->isHidden();
     FPageSettings.detailsBottom = !m_detailsBottom->isFolded();
+    storeQuantitySettings();
     FPageSettings.save(Settings().FIniGeneralUserSettings);
     m_grid->MngGridLayouts(0);
 }
@@ -290,6 +293,7 @@ void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
     m_grid->setEditDelegate(editors);
     delete m_editDelegate;
     m_editDelegate = editors;
+    m_detailsBottom->quantitiesPanel()->setServices(m_dataModule.ui(), editorLists, &m_dataModule);
 }
 
 void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
@@ -469,6 +473,7 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
     editor->FiViewBy = int(m_quickFilters->viewBy());
     editor->FClone = mode == EditorMode::Clone;
     editor->FSourceID = mode == EditorMode::Clone ? QString::number(sourceId) : QString();
+    copyQuantityStatusBox(editor);
     editor->prepare();
     QApplication::restoreOverrideCursor();
     editor->exec();

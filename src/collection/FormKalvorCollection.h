@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 class CachedDataSet;
 class CollectionLoader;
 class CollectionSearchIndexer;
@@ -29,6 +31,8 @@ class TfrmKalvorCollectionGrid;
 class CollectionPictureCache;
 class TfrmKalvorCollectionFilters;
 class TfrmKalvorCollectionAddSingle;
+class TfrmKalvorCollectionMultiEditQuantity;
+struct StatusCodes;
 
 // The Collection page: the records of the open file in windows of at most
 // 1000 rows. The filter panel sits above the list, the quick filters go to
@@ -136,6 +140,12 @@ public:
     // The record editor, made when first needed and kept for the run.
     TfrmKalvorCollectionAddSingle *recordEditor();
 
+    // "Edit Multi Quantities": one condition's values for the selected
+    // records (or the current one), in one transaction.
+    void EditMultiQuantities();
+    // Shows the dialog of "Edit Multi Quantities" (tests answer it here).
+    std::function<bool(TfrmKalvorCollectionMultiEditQuantity &)> execMultiQuantityDialog;
+
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;
     // Makes the record current when it is in the window; false otherwise.
@@ -154,6 +164,11 @@ private:
     void reloadWithCount();
     void showCurrentDetails();
     void onGridDoubleClicked(int row, const QString &field);
+    // The bottom panel's quantities (FormKalvorCollectionQuantities.cpp).
+    void setupQuantities();
+    void storeQuantitySettings();
+    void showQuantityStatusCodes(qint64 recordId, const StatusCodes &codes);
+    void copyQuantityStatusBox(TfrmKalvorCollectionAddSingle *editor);
     void foldBottomPanel(bool folded);
     void readSearchIndexOnce();
     // A line in the debug tab, when there is one.

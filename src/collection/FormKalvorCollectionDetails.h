@@ -17,6 +17,8 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
+class CollectionQuantitiesPanel;
+class ConditionGridView;
 class DetailsCaption;
 class DetailsPictureBox;
 
@@ -138,7 +140,8 @@ public:
 
     QTabWidget *pageControl() const { return pcBottomDetail; }
     QListWidget *linkedSeriesView() const { return lvLinkedSeries; }
-    QTableWidget *quantitiesGrid() const { return gridQuantities; }
+    ConditionGridView *quantitiesGrid() const;
+    CollectionQuantitiesPanel *quantitiesPanel() const { return m_quantities; }
     QTableWidget *purchasesGrid() const { return gridPurchases; }
     QTableWidget *salesGrid() const { return gridSales; }
     QPushButton *goToBanknoteButton() const { return btnGotoLinkedBanknote; }
@@ -157,7 +160,6 @@ private:
     void loadTab(int tab);
     void showLinkedSeries(const QVector<LinkedSeriesCard> &cards);
     void showLinkedCard();
-    void showQuantities();
     void showMoneyRows(QTableWidget *grid, const QVector<MoneyRow> &rows);
     void showTotals();
     void clearContents();
@@ -169,7 +171,6 @@ private:
     int m_loadedParts = 0;
     bool m_linkedLoaded = false; // for the current record
     std::optional<LinkedSeriesKey> m_linkedKey; // what the cards show
-    QVector<QuantityRow> m_conditionGrid;
     QVector<MoneyRow> m_purchases;
     QVector<MoneyRow> m_sales;
     struct CardText
@@ -184,8 +185,7 @@ private:
     QListWidget *lvLinkedSeries = nullptr;
     QList<DetailsCaption *> m_linkedValues;
     QPushButton *btnGotoLinkedBanknote = nullptr;
-    QCheckBox *chkHideEmptyQuantities = nullptr;
-    QTableWidget *gridQuantities = nullptr;
+    CollectionQuantitiesPanel *m_quantities = nullptr;
     QTableWidget *gridPurchases = nullptr;
     QTableWidget *gridSales = nullptr;
     QLabel *labPurchaseTotals = nullptr;

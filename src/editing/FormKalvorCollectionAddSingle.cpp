@@ -1,6 +1,8 @@
 #include "editing/FormKalvorCollectionAddSingle.h"
 
+#include "editing/ConditionGrid.h"
 #include "editing/RecordFieldInputs.h"
+#include "editing/RecordQuantitiesTab.h"
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionGridEditors.h"
@@ -95,13 +97,36 @@ TfrmKalvorCollectionAddSingle::TfrmKalvorCollectionAddSingle(TDMKalvor &dm, TDMK
     pcDetails->addTab(createPersonalTab(), QStringLiteral("Personal"));
     pcDetails->addTab(createKeywordsTab(), QStringLiteral("Keywords / Status"));
     {
-        auto *quantities = new QWidget;
-        auto *q = new QVBoxLayout(quantities);
-        chkChangeStatuses = new QCheckBox(QStringLiteral("Change statuses depending on quantities"), quantities);
-        chkChangeStatuses->setObjectName(QStringLiteral("chkChangeStatuses"));
-        q->addWidget(createDetailTable(tvQuantites, m_details->tabQuantites, QStringLiteral("Quantities:")), 1);
-        q->addWidget(chkChangeStatuses);
-        pcDetails->addTab(quantities, QStringLiteral("Quantities"));
+        m_quantitiesTab = new RecordQuantitiesTab(dm, &lists);
+        tvQuantites = m_quantitiesTab->grid();
+        chkChangeStatuses = m_quantitiesTab->changeStatusesBox();
+        connect(m_quantitiesTab, &RecordQuantitiesTab::quantitiesChanged, this, [this] { m_marks.quantities = true; });
+        // The quantity rule ticks the system statuses the rows call for;
+        // each tick goes through the tree's own handler.
+        connect(m_quantitiesTab, &RecordQuantitiesTab::statusesDue, this, [this](const QSet<int> &due) {
+            QHash<int, int> sysIndexes;
+            try {
+                FbTransaction tr(m_dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+                sysIndexes = ReadSysIndexes(tr);
+                tr.commit();
+            } catch (const KalvorError &e) {
+                showError(e.message());
+                return;
+            }
+            for (int g = 0; g < tvStatus->topLevelItemCount(); ++g) {
+                QTreeWidgetItem *group = tvStatus->topLevelItem(g);
+                for (int i = 0; i < group->childCount(); ++i) {
+                    QTreeWidgetItem *item = group->child(i);
+                    const int sysIndex = sysIndexes.value(item->data(0, Qt::UserRole).toInt());
+                    if (sysIndex < SysHave || sysIndex > SysSell)
+                        continue;
+                    const Qt::CheckState state = due.contains(sysIndex) ? Qt::Checked : Qt::Unchecked;
+                    if (item->checkState(0) != state)
+                        item->setCheckState(0, state);
+                }
+            }
+        });
+        pcDetails->addTab(m_quantitiesTab, QStringLiteral("Quantities"));
     }
     {
         auto *trade = new QWidget;
@@ -573,6 +598,7 @@ void TfrmKalvorCollectionAddSingle::loadDetails()
     } catch (const KalvorError &e) {
         showError(e.message());
     }
+    m_quantitiesTab->load(m_details->tabQuantites);
     for (QTableView *view : {tvQuantites, tvPurchases, tvSales, tvImages})
         view->resizeColumnsToContents();
     showKeywords();
@@ -776,6 +802,14 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
     } catch (const KalvorError &e) {
         showError(e.message());
         return false;
+    }
+    if (m_marks.quantities) {
+        try {
+            m_quantitiesTab->writeBack(m_details->tabQuantites, m_recordId);
+        } catch (const KalvorError &e) {
+            showError(e.message());
+            return false;
+        }
     }
     const bool inserting = m_list->rowState(currentRow()) == CachedDataSet::RowState::Inserted;
     const RecordSaveResult result = SaveRecord(*m_list, currentRow(), *m_details, input);

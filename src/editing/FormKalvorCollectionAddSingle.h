@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
 class QTreeWidget;
+class RecordQuantitiesTab;
 class RibbonBar;
 class TDMKalvor;
 class TDMKalvorList;
@@ -124,6 +125,7 @@ public:
     QTableView *tvSales;
     QTableView *tvImages;
     QCheckBox *chkChangeStatuses;
+    RecordQuantitiesTab *quantitiesTab() const { return m_quantitiesTab; }
     QLabel *labRecordAdded;
     QLabel *labRecordLastEdit;
 
@@ -188,6 +190,7 @@ private:
     QList<Binding> m_bindings;
     QHash<QString, QAction *> m_actions;
     RibbonBar *m_ribbon = nullptr;
+    RecordQuantitiesTab *m_quantitiesTab = nullptr;
     QLineEdit *m_focusSink = nullptr;
     bool m_loading = false;
 };
