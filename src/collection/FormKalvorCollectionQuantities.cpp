@@ -90,7 +90,6 @@ void TfrmKalvorCollection::EditMultiQuantities()
     if (!AllowClose() || !m_dataModule.isConnected() || !tabMain->isOpen() || m_grid->currentRow() < 0 || FInProgress)
         return;
     QList<int> rows = m_grid->selectedRows();
-    const int selected = int(rows.size());
     if (rows.size() < 2)
         rows = {m_grid->currentRow()};
     QList<int> ids;
@@ -102,7 +101,7 @@ void TfrmKalvorCollection::EditMultiQuantities()
     if (ids.isEmpty())
         return;
 
-    TfrmKalvorCollectionMultiEditQuantity dialog(m_panel->listModule(), selected, this);
+    TfrmKalvorCollectionMultiEditQuantity dialog(m_panel->listModule(), int(ids.size()), this);
     if (execMultiQuantityDialog ? !execMultiQuantityDialog(dialog) : dialog.exec() != QDialog::Accepted)
         return;
     const MultiQuantityEdit edit = dialog.edit();

@@ -362,6 +362,11 @@ ConditionGridView::ConditionGridView(ConditionGridTable &table, TDMKalvorList *l
     applyColumnLayout(DesignedLayout());
 }
 
+int ConditionGridView::sizeHintForColumn(int column) const
+{
+    return qMax(QTableView::sizeHintForColumn(column), columnWidth(column));
+}
+
 void ConditionGridView::reload()
 {
     const int current = currentTableRow();

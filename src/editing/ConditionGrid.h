@@ -135,6 +135,11 @@ public:
     void storeUserLayout() const;
     void restoreDefaultLayout();
 
+protected:
+    // Fitting the columns to their contents never makes one narrower than
+    // the layout made it.
+    int sizeHintForColumn(int column) const override;
+
 private:
     ConditionGridModel *m_model;
     QSortFilterProxyModel *m_proxy;

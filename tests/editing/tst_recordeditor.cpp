@@ -3,16 +3,20 @@
 #include "TestSql.h"
 
 #include "collection/CollectionGridEditors.h"
+#include "collection/CollectionQuantitiesPanel.h"
+#include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/RecordQuantitiesTab.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +97,7 @@ private slots:
     void refusedSaveKeepsTheEditorAndEveryEdit();
     void navigationSavesSilentlyOrStays();
     void deleteAsksWithTheCountAndLowersIt();
+    void quantitiesAreWrittenWithTheRecord();
 };
 
 void TestRecordEditor::newRecordIsSavedWithItsDerivedColumns()
@@ -224,6 +229,44 @@ void TestRecordEditor::deleteAsksWithTheCountAndLowersIt()
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_KEY_LINK")).toInt(), 0);
     QCOMPARE(s.page->recordCount(), qint64(0));
     QCOMPARE(s.page->mainDataSet().rowCount(), 0);
+}
+
+void TestRecordEditor::quantitiesAreWrittenWithTheRecord()
+{
+    EditorScene s;
+    QVERIFY(s.open(QStringLiteral("quantities.fdb")));
+    // The page's "Change statuses depending on quantities" goes with the
+    // editor when it opens.
+    s.page->detailsBottom()->quantitiesPanel()->setChangeStatuses(true);
+    const int id = int(s.page->currentRecordId());
+    s.inEditor(TfrmKalvorCollection::EditorMode::Edit, [&](TfrmKalvorCollectionAddSingle &editor) {
+        RecordQuantitiesTab *tab = editor.quantitiesTab();
+        QVERIFY(editor.chkChangeStatuses->isChecked());
+        QVERIFY(!editor.marks().quantities);
+        tab->execQuantityDialog = [](QuantityRow &row) {
+            row.condition = QStringLiteral("Fine (F)");
+            row.quantityHave = 2;
+            return true;
+        };
+        tab->Add();
+        QVERIFY(editor.marks().quantities);
+        QVERIFY(editor.marks().status); // the rule ticked Have in the tree
+        editor.action(QStringLiteral("acnSaveAndClose"))->trigger();
+        QVERIFY(!editor.isVisible());
+        QVERIFY(editor.FFinalQuantitesChanged);
+    });
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ? AND CONDITION = 'Fine (F)' "
+                                     "AND QUANTITY_HAVE = 2"),
+                      {id})
+                 .toInt(),
+             1);
+    // Only the added row: the untouched conditions of the list are not stored.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ?"), {id}).toInt(), 1);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK L JOIN BAN_STATUS S ON S.ID = L.STA_ID "
+                                     "WHERE L.COL_ID = ? AND S.SYS_INDEX = 1"),
+                      {id})
+                 .toInt(),
+             1);
 }
 
 QTEST_MAIN(TestRecordEditor)
