@@ -302,8 +302,11 @@ void ConditionGridDelegate::setEditorData(QWidget *editor, const QModelIndex &in
         if (combo->isEditable()) {
             combo->setEditText(value.toString());
         } else {
-            const int at = combo->findText(value.toString());
+            const int at = combo->findText(value.toString().trimmed());
             combo->setCurrentIndex(at >= 0 ? at : 0);
+            // A stored condition the fixed list lacks stays unless another
+            // one is chosen.
+            combo->setProperty("shown", combo->currentText());
         }
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         if (IsQuantityNumberColumn(column))
@@ -318,6 +321,8 @@ void ConditionGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
 {
     const int column = index.column();
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (!combo->isEditable() && combo->currentText() == combo->property("shown").toString())
+            return;
         model->setData(index, combo->currentText());
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         bool ok = true;

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A collection file with one record holding a "Fine (F)" row (Have 2) and
@@ -111,6 +113,27 @@ void TestQuantityWidgets::gridShowsBandsAndFormats()
     grid.setHideEmpty(true);
     QCOMPARE(m->rowCount(), 1);
     QVERIFY(!m->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+    // A stored condition the fixed list lacks survives its cell being
+    // opened and closed; another choice replaces it.
+    QuantityRow mint;
+    mint.id = 2;
+    mint.condition = QStringLiteral("Mint");
+    mint.quantityWish = 1;
+    table.load({{1, QStringLiteral("Fine (F)")}}, {row, mint});
+    grid.reload();
+    const QModelIndex mintCell = m->index(1, QtyCondition);
+    QCOMPARE(mintCell.data().toString(), QStringLiteral("Mint"));
+    QAbstractItemDelegate *delegate = grid.itemDelegate();
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid.viewport(), QStyleOptionViewItem(), mintCell));
+    delegate->setEditorData(editor.get(), mintCell);
+    delegate->setModelData(editor.get(), grid.model(), mintCell);
+    QCOMPARE(table.row(1).condition, QStringLiteral("Mint"));
+    QCOMPARE(table.changed(1), int(ConditionGridTable::NotChanged));
+    qobject_cast<QComboBox *>(editor.get())->setCurrentText(QStringLiteral("Good (G)"));
+    delegate->setModelData(editor.get(), grid.model(), mintCell);
+    QCOMPARE(table.row(1).condition, QStringLiteral("Good (G)"));
+    QCOMPARE(table.changed(1), int(ConditionGridTable::Changed));
 
     // The layout goes out and comes back by column name.
     GridLayout layout = grid.columnLayout();
