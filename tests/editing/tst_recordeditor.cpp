@@ -3,6 +3,7 @@
 #include "TestSql.h"
 
 #include "collection/CollectionGridEditors.h"
+#include "collection/CollectionGridModel.h"
 #include "collection/CollectionQuantitiesPanel.h"
 #include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollection.h"
@@ -11,6 +12,7 @@
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/FormKalvorCollectionMultiEditQuantity.h"
 #include "editing/RecordQuantitiesTab.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/firebird/FbTransaction.h"
@@ -18,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -98,6 +102,7 @@ private slots:
     void navigationSavesSilentlyOrStays();
     void deleteAsksWithTheCountAndLowersIt();
     void quantitiesAreWrittenWithTheRecord();
+    void multiQuantitiesForTheSelectedRecords();
 };
 
 void TestRecordEditor::newRecordIsSavedWithItsDerivedColumns()
@@ -267,6 +272,38 @@ void TestRecordEditor::quantitiesAreWrittenWithTheRecord()
                       {id})
                  .toInt(),
              1);
+}
+
+void TestRecordEditor::multiQuantitiesForTheSelectedRecords()
+{
+    EditorScene s;
+    QVERIFY(s.open(QStringLiteral("multi.fdb")));
+    TfrmKalvorCollectionGrid *grid = s.page->grid();
+    QItemSelectionModel *selection = grid->selectionModel();
+    for (int row : {0, 2})
+        selection->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid->selectedRows().size(), 2);
+    const QList<int> ids{s.page->mainDataSet().value(0, QStringLiteral("ID")).toInt(),
+                         s.page->mainDataSet().value(2, QStringLiteral("ID")).toInt()};
+    QString shown;
+    s.page->execMultiQuantityDialog = [&](TfrmKalvorCollectionMultiEditQuantity &dialog) {
+        shown = dialog.findChild<QLabel *>(QStringLiteral("labSelectedRecords"))->text();
+        dialog.cbCondition->setCurrentText(QStringLiteral("Fine (F)"));
+        dialog.edtTrade->setText(QStringLiteral("4"));
+        dialog.tick(QtyTrade)->setChecked(true);
+        return true;
+    };
+    s.page->EditMultiQuantities();
+    QCOMPARE(shown, QStringLiteral("You have 2 selected records"));
+    for (int id : ids)
+        QCOMPARE(s.scalar(QStringLiteral("SELECT QUANTITY_TRADE FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ? AND CONDITION = 'Fine (F)'"),
+                          {id})
+                     .toInt(),
+                 4);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES")).toInt(), 2);
+    // The statuses are not derived again by this action.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK")).toInt(), 0);
+    QVERIFY(s.ui.messages.isEmpty());
 }
 
 QTEST_MAIN(TestRecordEditor)
