@@ -843,6 +843,17 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
         m_lists.SetDataSetKeywords(true);
         m_lists.SetDataSetKeywordsInColl(m_lists.tabKeywordsInColl.isOpen());
     }
+    // The quantity rows' lists whose values changed.
+    if (c.marks.quantities) {
+        const std::pair<const char *, CachedDataSet *> quantityLists[] = {
+            {"CERTIFIED_BY", &m_lists.tabCertifiedBy}, {"LOCATION_ALBUM", &m_lists.tabAlbum}, {"LOCATION1", &m_lists.tabLocation1}};
+        for (const auto &[column, list] : quantityLists) {
+            if (c.quantityColumns.contains(QLatin1String(column)) && list->isOpen()) {
+                list->close();
+                m_lists.EnsureOpen(*list);
+            }
+        }
+    }
     if (GroupingTouched(FiViewBy, c))
         FChanged = true;
     FFinalKeywordsChanged = FFinalKeywordsChanged || m_marks.keywords;
