@@ -217,6 +217,8 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(acnClearFilter, &QAction::triggered, this, &TfrmKalvorCollection::ClearFilter);
 
     m_quickFilters = new TfrmKalvorCollectionFilters(dataModule);
+    // The navigation pane may hold (and delete) the quick filters.
+    connect(m_quickFilters, &QObject::destroyed, this, [this] { m_quickFilters = nullptr; });
     labNavRecords = new QLabel(m_quickFilters);
     labNavRecords->setObjectName(QStringLiteral("NavigationText"));
     labNavRecords->setTextFormat(Qt::PlainText);
@@ -281,6 +283,10 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
     storeQuantitySettings();
     FPageSettings.save(Settings().FIniGeneralUserSettings);
     m_grid->MngGridLayouts(0);
+    // The quick filters go with the page (they have no parent without a
+    // main window): a background read they started must not report to a
+    // page that is gone.
+    delete m_quickFilters;
 }
 
 void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
