@@ -259,6 +259,7 @@ void TfrmKalvorMain::createRibbon()
     edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
                           action(QStringLiteral("acnDelete"))});
     edit->addSmallColumn({action(QStringLiteral("acnAddPurchase")), action(QStringLiteral("acnAddSale"))});
+    edit->addSmallColumn({action(QStringLiteral("acnEditMultiQuantity"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -590,6 +591,8 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->AddMoneyRowToSelected(MoneyKind::Purchases); });
     onPage(QStringLiteral("acnAddSale"), QStringLiteral("Add Sale"), QStringLiteral("add"),
            [](TfrmKalvorCollection *page) { page->AddMoneyRowToSelected(MoneyKind::Sales); });
+    onPage(QStringLiteral("acnEditMultiQuantity"), QStringLiteral("Edit Multi Quantities"), QStringLiteral("quantities"),
+           [](TfrmKalvorCollection *page) { page->EditMultiQuantities(); });
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);

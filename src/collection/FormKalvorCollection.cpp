@@ -8,6 +8,7 @@
 #include "collection/CollectionSearchIndex.h"
 #include "collection/CollectionPictureCache.h"
 #include "collection/CollectionPrintView.h"
+#include "collection/CollectionQuantitiesPanel.h"
 #include "collection/CollectionSave.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "collection/FormKalvorCollectionDetails.h"
@@ -161,6 +162,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     panRightDetail->layout()->addWidget(m_detailsRight);
     m_detailsBottom = new TfrmKalvorCollectionDetailsBottom(panBottomDetail);
     panBottomDetail->layout()->addWidget(m_detailsBottom);
+    setupQuantities();
     m_hSplitter->setCollapsible(1, false);
     m_vSplitter->setCollapsible(1, false);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
@@ -219,6 +221,8 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(acnClearFilter, &QAction::triggered, this, &TfrmKalvorCollection::ClearFilter);
 
     m_quickFilters = new TfrmKalvorCollectionFilters(dataModule);
+    // The navigation pane may hold (and delete) the quick filters.
+    connect(m_quickFilters, &QObject::destroyed, this, [this] { m_quickFilters = nullptr; });
     labNavRecords = new QLabel(m_quickFilters);
     labNavRecords->setObjectName(QStringLiteral("NavigationText"));
     labNavRecords->setTextFormat(Qt::PlainText);
@@ -280,8 +284,13 @@ TfrmKalvorCollection::~TfrmKalvorCollection()
     m_grid->MngPageSettings(0, FPageSettings);
     FPageSettings.details = !panRightDetail->isHidden();
     FPageSettings.detailsBottom = !m_detailsBottom->isFolded();
+    storeQuantitySettings();
     FPageSettings.save(Settings().FIniGeneralUserSettings);
     m_grid->MngGridLayouts(0);
+    // The quick filters go with the page (they have no parent without a
+    // main window): a background read they started must not report to a
+    // page that is gone.
+    delete m_quickFilters;
 }
 
 void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
@@ -296,6 +305,7 @@ void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
     m_editDelegate = editors;
     // The purchases and sales below the list write with the same lists.
     m_detailsBottom->setMoneyContext(m_dataModule, *editorLists, [this] { return int(m_quickFilters->viewBy()); });
+    m_detailsBottom->quantitiesPanel()->setServices(m_dataModule.ui(), editorLists, &m_dataModule);
 }
 
 void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
@@ -475,6 +485,7 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
     editor->FiViewBy = int(m_quickFilters->viewBy());
     editor->FClone = mode == EditorMode::Clone;
     editor->FSourceID = mode == EditorMode::Clone ? QString::number(sourceId) : QString();
+    copyQuantityStatusBox(editor);
     editor->prepare();
     QApplication::restoreOverrideCursor();
     editor->exec();

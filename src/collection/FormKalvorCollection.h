@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QElapsedTimer>
 
+#include <functional>
+
 class CachedDataSet;
 class CollectionLoader;
 class CollectionSearchIndexer;
@@ -31,6 +33,8 @@ class TfrmKalvorCollectionGrid;
 class CollectionPictureCache;
 class TfrmKalvorCollectionFilters;
 class TfrmKalvorCollectionAddSingle;
+class TfrmKalvorCollectionMultiEditQuantity;
+struct StatusCodes;
 
 // The Collection page: the records of the open file in windows of at most
 // 1000 rows. The filter panel sits above the list, the quick filters go to
@@ -141,6 +145,11 @@ public:
     // "Add Purchase" / "Add Sale": one row for every selected record, or
     // the bottom tab's "Add" for the current record alone.
     void AddMoneyRowToSelected(MoneyKind kind);
+    // "Edit Multi Quantities": one condition's values for the selected
+    // records (or the current one), in one transaction.
+    void EditMultiQuantities();
+    // Shows the dialog of "Edit Multi Quantities" (tests answer it here).
+    std::function<bool(TfrmKalvorCollectionMultiEditQuantity &)> execMultiQuantityDialog;
 
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;
@@ -172,6 +181,11 @@ private:
     void showCurrentDetails();
     void finishGoToRecord();
     void onGridDoubleClicked(int row, const QString &field);
+    // The bottom panel's quantities (FormKalvorCollectionQuantities.cpp).
+    void setupQuantities();
+    void storeQuantitySettings();
+    void showQuantityStatusCodes(qint64 recordId, const StatusCodes &codes);
+    void copyQuantityStatusBox(TfrmKalvorCollectionAddSingle *editor);
     void foldBottomPanel(bool folded);
     void readSearchIndexOnce();
     // A line in the debug tab, when there is one.

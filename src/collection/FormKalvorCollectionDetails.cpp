@@ -1,6 +1,7 @@
 #include "collection/FormKalvorCollectionDetails.h"
 
 #include "collection/CollectionMoneyPage.h"
+#include "collection/CollectionQuantitiesPanel.h"
 #include "collection/GridViews.h"
 #include "editing/MoneyRowsGrid.h"
 
@@ -39,7 +40,6 @@ namespace {
 constexpr int PictureHeight = 112;
 constexpr QSize ImageThumbSize(120, 72);
 constexpr QSize CardPictureSize(126, 56);
-const QColor StoredRowGreen(0x4c, 0xaf, 0x50); // rows that hold a stored quantity, mixed into the base
 
 QColor mixColours(const QColor &a, const QColor &b, double share)
 {
@@ -900,24 +900,9 @@ TfrmKalvorCollectionDetailsBottom::TfrmKalvorCollectionDetailsBottom(QWidget *pa
     });
 
     // "Quantities"
-    auto *quantitiesPage = new QWidget(pcBottomDetail);
-    auto *ql = new QVBoxLayout(quantitiesPage);
-    ql->setContentsMargins(4, 2, 4, 4);
-    ql->setSpacing(2);
-    chkHideEmptyQuantities = new QCheckBox(QStringLiteral("Hide empty records"), quantitiesPage);
-    chkHideEmptyQuantities->setObjectName(QStringLiteral("chkHideEmptyRecords"));
-    ql->addWidget(chkHideEmptyQuantities);
-    // A band's name heads its columns where their own captions repeat.
-    gridQuantities = makeGrid({QStringLiteral("Condition"), QStringLiteral("Certified By"), QStringLiteral("Have\nQuantity"),
-                               QStringLiteral("Wish\nQuantity"), QStringLiteral("Trade\nQuantity"), QStringLiteral("Sell\nQuantity"),
-                               QStringLiteral("Sell\nValue"), QStringLiteral("Catalog\nValue"), QStringLiteral("Catalog\nValue 2"),
-                               QStringLiteral("Album"), QStringLiteral("Album (Page)"), QStringLiteral("Location")},
-                              quantitiesPage);
-    gridQuantities->setObjectName(QStringLiteral("gridQuantities"));
-    alignNumberHeadings(gridQuantities, {2, 3, 4, 5, 6, 7, 8, 10});
-    ql->addWidget(gridQuantities, 1);
-    pcBottomDetail->addTab(quantitiesPage, QStringLiteral("Quantities"));
-    connect(chkHideEmptyQuantities, &QCheckBox::toggled, this, [this] { showQuantities(); });
+    m_quantities = new CollectionQuantitiesPanel(pcBottomDetail);
+    m_quantities->setObjectName(QStringLiteral("panQuantities"));
+    pcBottomDetail->addTab(m_quantities, QStringLiteral("Quantities"));
 
     // "Purchases", "Sales"
     // Their grids come with setMoneyContext, into the page's first place.
@@ -980,20 +965,24 @@ void TfrmKalvorCollectionDetailsBottom::setFolded(bool folded)
 
 bool TfrmKalvorCollectionDetailsBottom::hideEmptyQuantities() const
 {
-    return chkHideEmptyQuantities->isChecked();
+    return m_quantities->hideEmptyBox()->isChecked();
 }
 
 void TfrmKalvorCollectionDetailsBottom::setHideEmptyQuantities(bool hide)
 {
-    chkHideEmptyQuantities->setChecked(hide);
+    m_quantities->hideEmptyBox()->setChecked(hide);
+}
+
+ConditionGridView *TfrmKalvorCollectionDetailsBottom::quantitiesGrid() const
+{
+    return m_quantities->grid();
 }
 
 void TfrmKalvorCollectionDetailsBottom::clearContents()
 {
     m_loadedParts = 0;
     m_linkedLoaded = false;
-    m_conditionGrid.clear();
-    showQuantities();
+    m_quantities->clear();
     for (CollectionMoneyPage *page : {m_purchasePage, m_salePage}) {
         if (page)
             page->setRecord(m_id);
@@ -1075,8 +1064,7 @@ void TfrmKalvorCollectionDetailsBottom::loadTab(int tab)
         RecordDetails d = ReadRecordDetails(*m_db, m_id, wanted);
         m_loadedParts |= wanted;
         if (wanted & DetailsQuantities) {
-            m_conditionGrid = BuildConditionGrid(d.conditionList, d.quantities);
-            showQuantities();
+            m_quantities->showRows(*m_db, m_id, d.conditionList, d.quantities);
         }
     } catch (const KalvorError &e) {
         reportFailure(e.message());
@@ -1115,40 +1103,6 @@ QStringList TfrmKalvorCollectionDetailsBottom::linkedLabelTexts() const
     for (const DetailsCaption *l : m_linkedValues)
         out.append(l->text());
     return out;
-}
-
-void TfrmKalvorCollectionDetailsBottom::showQuantities()
-{
-    const bool hide = chkHideEmptyQuantities->isChecked();
-    const QString currency = Settings().FCurrency;
-    const QColor stored = mixColours(gridQuantities->palette().color(QPalette::Base), StoredRowGreen, 0.22);
-    gridQuantities->setRowCount(0);
-    for (const QuantityRow &q : m_conditionGrid) {
-        if (hide && !q.id)
-            continue;
-        const int row = gridQuantities->rowCount();
-        gridQuantities->insertRow(row);
-        const QStringList texts{q.condition,
-                                q.certifiedBy,
-                                FormatWholeNumber(q.quantityHave),
-                                FormatWholeNumber(q.quantityWish),
-                                FormatWholeNumber(q.quantityTrade),
-                                FormatWholeNumber(q.quantitySell),
-                                FormatMoney(q.valueSell, currency),
-                                FormatMoney(q.valueCatalog, currency),
-                                FormatMoney(q.valueCatalog2, currency),
-                                q.locationAlbum,
-                                q.locationAlbumPage ? FormatWholeNumber(*q.locationAlbumPage) : QString(),
-                                q.location};
-        for (int c = 0; c < texts.size(); ++c) {
-            QTableWidgetItem *item = cell(texts[c], (c >= 2 && c <= 8) || c == 10);
-            if (q.id && !hide)
-                item->setBackground(stored);
-            gridQuantities->setItem(row, c, item);
-        }
-    }
-    for (int c = 0; c + 1 < gridQuantities->columnCount(); ++c)
-        gridQuantities->resizeColumnToContents(c);
 }
 
 void TfrmKalvorCollectionDetailsBottom::showTotals()

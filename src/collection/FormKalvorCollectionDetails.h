@@ -21,6 +21,8 @@ class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class CollectionMoneyPage;
+class CollectionQuantitiesPanel;
+class ConditionGridView;
 class DetailsCaption;
 class TDMKalvor;
 class TDMKalvorList;
@@ -144,7 +146,8 @@ public:
 
     QTabWidget *pageControl() const { return pcBottomDetail; }
     QListWidget *linkedSeriesView() const { return lvLinkedSeries; }
-    QTableWidget *quantitiesGrid() const { return gridQuantities; }
+    ConditionGridView *quantitiesGrid() const;
+    CollectionQuantitiesPanel *quantitiesPanel() const { return m_quantities; }
     // The purchases and sales tabs, there once the page gave what they
     // write with (null before).
     CollectionMoneyPage *moneyPage(MoneyKind kind) const { return kind == MoneyKind::Purchases ? m_purchasePage : m_salePage; }
@@ -169,7 +172,6 @@ private:
     void loadTab(int tab);
     void showLinkedSeries(const QVector<LinkedSeriesCard> &cards);
     void showLinkedCard();
-    void showQuantities();
     void showTotals();
     void clearContents();
     void reportFailure(const QString &message);
@@ -180,7 +182,6 @@ private:
     int m_loadedParts = 0;
     bool m_linkedLoaded = false; // for the current record
     std::optional<LinkedSeriesKey> m_linkedKey; // what the cards show
-    QVector<QuantityRow> m_conditionGrid;
     struct CardText
     {
         qint64 id = 0;
@@ -193,8 +194,7 @@ private:
     QListWidget *lvLinkedSeries = nullptr;
     QList<DetailsCaption *> m_linkedValues;
     QPushButton *btnGotoLinkedBanknote = nullptr;
-    QCheckBox *chkHideEmptyQuantities = nullptr;
-    QTableWidget *gridQuantities = nullptr;
+    CollectionQuantitiesPanel *m_quantities = nullptr;
     CollectionMoneyPage *m_purchasePage = nullptr;
     CollectionMoneyPage *m_salePage = nullptr;
     QLabel *labPurchaseTotals = nullptr;

@@ -1,8 +1,10 @@
 #include "editing/FormKalvorCollectionAddSingle.h"
 
+#include "editing/ConditionGrid.h"
 #include "editing/RecordFieldInputs.h"
 #include "editing/MoneyRowsGrid.h"
 #include "editing/RecordPurchasesSalesTab.h"
+#include "editing/RecordQuantitiesTab.h"
 
 #include "app/KalvorIcons.h"
 #include "collection/CollectionGridEditors.h"
@@ -97,13 +99,36 @@ TfrmKalvorCollectionAddSingle::TfrmKalvorCollectionAddSingle(TDMKalvor &dm, TDMK
     pcDetails->addTab(createPersonalTab(), QStringLiteral("Personal"));
     pcDetails->addTab(createKeywordsTab(), QStringLiteral("Keywords / Status"));
     {
-        auto *quantities = new QWidget;
-        auto *q = new QVBoxLayout(quantities);
-        chkChangeStatuses = new QCheckBox(QStringLiteral("Change statuses depending on quantities"), quantities);
-        chkChangeStatuses->setObjectName(QStringLiteral("chkChangeStatuses"));
-        q->addWidget(createDetailTable(tvQuantites, m_details->tabQuantites, QStringLiteral("Quantities:")), 1);
-        q->addWidget(chkChangeStatuses);
-        pcDetails->addTab(quantities, QStringLiteral("Quantities"));
+        m_quantitiesTab = new RecordQuantitiesTab(dm, &lists);
+        tvQuantites = m_quantitiesTab->grid();
+        chkChangeStatuses = m_quantitiesTab->changeStatusesBox();
+        connect(m_quantitiesTab, &RecordQuantitiesTab::quantitiesChanged, this, [this] { m_marks.quantities = true; });
+        // The quantity rule ticks the system statuses the rows call for;
+        // each tick goes through the tree's own handler.
+        connect(m_quantitiesTab, &RecordQuantitiesTab::statusesDue, this, [this](const QSet<int> &due) {
+            QHash<int, int> sysIndexes;
+            try {
+                FbTransaction tr(m_dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+                sysIndexes = ReadSysIndexes(tr);
+                tr.commit();
+            } catch (const KalvorError &e) {
+                showError(e.message());
+                return;
+            }
+            for (int g = 0; g < tvStatus->topLevelItemCount(); ++g) {
+                QTreeWidgetItem *group = tvStatus->topLevelItem(g);
+                for (int i = 0; i < group->childCount(); ++i) {
+                    QTreeWidgetItem *item = group->child(i);
+                    const int sysIndex = sysIndexes.value(item->data(0, Qt::UserRole).toInt());
+                    if (sysIndex < SysHave || sysIndex > SysSell)
+                        continue;
+                    const Qt::CheckState state = due.contains(sysIndex) ? Qt::Checked : Qt::Unchecked;
+                    if (item->checkState(0) != state)
+                        item->setCheckState(0, state);
+                }
+            }
+        });
+        pcDetails->addTab(m_quantitiesTab, QStringLiteral("Quantities"));
     }
     {
         m_purchasesSales = new RecordPurchasesSalesTab(dm, lists, *m_details, m_marks, [this] { return qint64(m_recordId); });
@@ -574,6 +599,7 @@ void TfrmKalvorCollectionAddSingle::loadDetails()
     } catch (const KalvorError &e) {
         showError(e.message());
     }
+    m_quantitiesTab->load(m_details->tabQuantites);
     for (QTableView *view : {tvQuantites, tvImages})
         view->resizeColumnsToContents();
     m_purchasesSales->load();
@@ -779,6 +805,14 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
         showError(e.message());
         return false;
     }
+    if (m_marks.quantities) {
+        try {
+            m_quantitiesTab->writeBack(m_details->tabQuantites, m_recordId);
+        } catch (const KalvorError &e) {
+            showError(e.message());
+            return false;
+        }
+    }
     const bool inserting = m_list->rowState(currentRow()) == CachedDataSet::RowState::Inserted;
     const RecordSaveResult result = SaveRecord(*m_list, currentRow(), *m_details, input);
     if (!result.ok) {
@@ -810,6 +844,17 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
     if (m_marks.keywords) {
         m_lists.SetDataSetKeywords(true);
         m_lists.SetDataSetKeywordsInColl(m_lists.tabKeywordsInColl.isOpen());
+    }
+    // The quantity rows' lists whose values changed.
+    if (c.marks.quantities) {
+        const std::pair<const char *, CachedDataSet *> quantityLists[] = {
+            {"CERTIFIED_BY", &m_lists.tabCertifiedBy}, {"LOCATION_ALBUM", &m_lists.tabAlbum}, {"LOCATION1", &m_lists.tabLocation1}};
+        for (const auto &[column, list] : quantityLists) {
+            if (c.quantityColumns.contains(QLatin1String(column)) && list->isOpen()) {
+                list->close();
+                m_lists.EnsureOpen(*list);
+            }
+        }
     }
     if (GroupingTouched(FiViewBy, c))
         FChanged = true;

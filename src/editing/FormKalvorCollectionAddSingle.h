@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class QTreeWidget;
 class RecordPurchasesSalesTab;
+class RecordQuantitiesTab;
 class RibbonBar;
 class TDMKalvor;
 class TDMKalvorList;
@@ -126,6 +127,7 @@ public:
     RecordPurchasesSalesTab *purchasesSalesTab() const { return m_purchasesSales; }
     QTableView *tvImages;
     QCheckBox *chkChangeStatuses;
+    RecordQuantitiesTab *quantitiesTab() const { return m_quantitiesTab; }
     QLabel *labRecordAdded;
     QLabel *labRecordLastEdit;
 
@@ -191,6 +193,7 @@ private:
     QHash<QString, QAction *> m_actions;
     RibbonBar *m_ribbon = nullptr;
     RecordPurchasesSalesTab *m_purchasesSales = nullptr;
+    RecordQuantitiesTab *m_quantitiesTab = nullptr;
     QLineEdit *m_focusSink = nullptr;
     bool m_loading = false;
 };

@@ -2,6 +2,7 @@
 
 #include "collection/CollectionDetails.h"
 #include "collection/FormKalvorCollectionDetails.h"
+#include "editing/ConditionGrid.h"
 #include "collection/GridViews.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -555,10 +556,10 @@ void TestCollectionDetails::panelsShowAndClear()
     QCOMPARE(bottom.linkedSeriesView()->currentRow(), 0);
 
     bottom.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabQuantities);
-    QCOMPARE(bottom.quantitiesGrid()->rowCount(), 5); // four conditions of the list, one stored outside it
-    QCOMPARE(bottom.quantitiesGrid()->item(3, 6)->text(), QStringLiteral("12,345.67 ") + Settings().FCurrency);
+    QCOMPARE(bottom.quantitiesGrid()->model()->rowCount(), 5); // four conditions of the list, one stored outside it
+    QCOMPARE(bottom.quantitiesGrid()->model()->index(3, 6).data().toString(), QStringLiteral("12,345.67 ") + Settings().FCurrency);
     bottom.setHideEmptyQuantities(true);
-    QCOMPARE(bottom.quantitiesGrid()->rowCount(), 2);
+    QCOMPARE(bottom.quantitiesGrid()->model()->rowCount(), 2);
     // Without the page's lists the purchases and sales tabs hold no grids
     // (tst_moneygrids shows them with the lists).
     bottom.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabPurchases);
@@ -579,7 +580,7 @@ void TestCollectionDetails::panelsShowAndClear()
     QCOMPARE(right.statusTree()->topLevelItemCount(), 0);
     QVERIFY(right.detailsValue(QStringLiteral("NAME")).isEmpty());
     QCOMPARE(bottom.linkedSeriesView()->count(), 0);
-    QCOMPARE(bottom.quantitiesGrid()->rowCount(), 0);
+    QCOMPARE(bottom.quantitiesGrid()->model()->rowCount(), 0);
     QVERIFY(bottom.linkedLabelTexts().join(QString()).isEmpty());
     Settings().FRenameCustom1.clear();
 }

@@ -3,17 +3,25 @@
 #include "TestSql.h"
 
 #include "collection/CollectionGridEditors.h"
+#include "collection/CollectionGridModel.h"
+#include "collection/CollectionQuantitiesPanel.h"
+#include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/FormKalvorCollectionMultiEditQuantity.h"
+#include "editing/RecordQuantitiesTab.h"
 #include "platform/data/CachedDataSet.h"
 #include "platform/firebird/FbTransaction.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -93,6 +101,8 @@ private slots:
     void refusedSaveKeepsTheEditorAndEveryEdit();
     void navigationSavesSilentlyOrStays();
     void deleteAsksWithTheCountAndLowersIt();
+    void quantitiesAreWrittenWithTheRecord();
+    void multiQuantitiesForTheSelectedRecords();
 };
 
 void TestRecordEditor::newRecordIsSavedWithItsDerivedColumns()
@@ -224,6 +234,76 @@ void TestRecordEditor::deleteAsksWithTheCountAndLowersIt()
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_KEY_LINK")).toInt(), 0);
     QCOMPARE(s.page->recordCount(), qint64(0));
     QCOMPARE(s.page->mainDataSet().rowCount(), 0);
+}
+
+void TestRecordEditor::quantitiesAreWrittenWithTheRecord()
+{
+    EditorScene s;
+    QVERIFY(s.open(QStringLiteral("quantities.fdb")));
+    // The page's "Change statuses depending on quantities" goes with the
+    // editor when it opens.
+    s.page->detailsBottom()->quantitiesPanel()->setChangeStatuses(true);
+    const int id = int(s.page->currentRecordId());
+    s.inEditor(TfrmKalvorCollection::EditorMode::Edit, [&](TfrmKalvorCollectionAddSingle &editor) {
+        RecordQuantitiesTab *tab = editor.quantitiesTab();
+        QVERIFY(editor.chkChangeStatuses->isChecked());
+        QVERIFY(!editor.marks().quantities);
+        tab->execQuantityDialog = [](QuantityRow &row) {
+            row.condition = QStringLiteral("Fine (F)");
+            row.quantityHave = 2;
+            return true;
+        };
+        tab->Add();
+        QVERIFY(editor.marks().quantities);
+        QVERIFY(editor.marks().status); // the rule ticked Have in the tree
+        editor.action(QStringLiteral("acnSaveAndClose"))->trigger();
+        QVERIFY(!editor.isVisible());
+        QVERIFY(editor.FFinalQuantitesChanged);
+    });
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ? AND CONDITION = 'Fine (F)' "
+                                     "AND QUANTITY_HAVE = 2"),
+                      {id})
+                 .toInt(),
+             1);
+    // Only the added row: the untouched conditions of the list are not stored.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ?"), {id}).toInt(), 1);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK L JOIN BAN_STATUS S ON S.ID = L.STA_ID "
+                                     "WHERE L.COL_ID = ? AND S.SYS_INDEX = 1"),
+                      {id})
+                 .toInt(),
+             1);
+}
+
+void TestRecordEditor::multiQuantitiesForTheSelectedRecords()
+{
+    EditorScene s;
+    QVERIFY(s.open(QStringLiteral("multi.fdb")));
+    TfrmKalvorCollectionGrid *grid = s.page->grid();
+    QItemSelectionModel *selection = grid->selectionModel();
+    for (int row : {0, 2})
+        selection->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid->selectedRows().size(), 2);
+    const QList<int> ids{s.page->mainDataSet().value(0, QStringLiteral("ID")).toInt(),
+                         s.page->mainDataSet().value(2, QStringLiteral("ID")).toInt()};
+    QString shown;
+    s.page->execMultiQuantityDialog = [&](TfrmKalvorCollectionMultiEditQuantity &dialog) {
+        shown = dialog.findChild<QLabel *>(QStringLiteral("labSelectedRecords"))->text();
+        dialog.cbCondition->setCurrentText(QStringLiteral("Fine (F)"));
+        dialog.edtTrade->setText(QStringLiteral("4"));
+        dialog.tick(QtyTrade)->setChecked(true);
+        return true;
+    };
+    s.page->EditMultiQuantities();
+    QCOMPARE(shown, QStringLiteral("You have 2 selected records"));
+    for (int id : ids)
+        QCOMPARE(s.scalar(QStringLiteral("SELECT QUANTITY_TRADE FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ? AND CONDITION = 'Fine (F)'"),
+                          {id})
+                     .toInt(),
+                 4);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION_QUANTITES")).toInt(), 2);
+    // The statuses are not derived again by this action.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK")).toInt(), 0);
+    QVERIFY(s.ui.messages.isEmpty());
 }
 
 QTEST_MAIN(TestRecordEditor)

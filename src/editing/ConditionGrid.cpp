@@ -1,0 +1,509 @@
+#include "editing/ConditionGrid.h"
+
+#include "common/QorSettings.h"
+#include "editing/RecordFieldInputs.h"
+#include "lists/DataModuleKalvorList.h"
+#include "lists/LookupListEditors.h"
+#include "platform/data/CachedDataSet.h"
+#include "platform/widgets/BandedHeaderView.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
+
+#include <cmath>
+
+namespace {
+
+const QColor StoredRowGreen(0x4c, 0xaf, 0x50);
+
+QColor mixed(const QColor &base, const QColor &tint, double amount)
+{
+    return QColor::fromRgbF(float(base.redF() * (1 - amount) + tint.redF() * amount), float(base.greenF() * (1 - amount) + tint.greenF() * amount),
+                            float(base.blueF() * (1 - amount) + tint.blueF() * amount));
+}
+
+const QLocale &numberLocale()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+// Hides the rows that hold no stored row when asked to; never sorts.
+class StoredRowsFilter : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setOnlyStored(bool only)
+    {
+        m_only = only;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        return !m_only || sourceModel()->index(row, 0, parent).data(ConditionGridModel::StoredRole).toBool();
+    }
+
+private:
+    bool m_only = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QLineEdit *QuantityWholeNumberEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    // Nine digits and their group separators.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(\\d,?){0,9}")), edit));
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QLineEdit *QuantityMoneyEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?(\\d,?){0,12}(\\.\\d{0,4})?")), edit));
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QString QuantityWholeNumberText(qint64 value)
+{
+    return numberLocale().toString(qlonglong(value));
+}
+
+QString QuantityMoneyEditText(double value)
+{
+    return FormatMoney(value);
+}
+
+std::optional<qint64> ParseQuantityWholeNumber(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (ok)
+        *ok = true;
+    if (t.isEmpty())
+        return std::nullopt;
+    bool good = false;
+    const qint64 value = t.toLongLong(&good);
+    if (!good || t.size() > 9) {
+        if (ok)
+            *ok = false;
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> ParseQuantityMoney(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (ok)
+        *ok = true;
+    if (t.isEmpty())
+        return std::nullopt;
+    bool good = false;
+    const double value = t.toDouble(&good);
+    if (!good) {
+        if (ok)
+            *ok = false;
+        return std::nullopt;
+    }
+    // Four decimals are all the value keeps.
+    return std::round(value * 10000.0) / 10000.0;
+}
+
+QComboBox *QuantityConditionBox(QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->addItems(ConditionChoices());
+    combo->setMinimumWidth(180);
+    return combo;
+}
+
+QComboBox *QuantityValueList(TDMKalvorList &lists, int column, QWidget *parent)
+{
+    CachedDataSet &list = column == QtyCertifiedBy ? lists.tabCertifiedBy : column == QtyAlbum ? lists.tabAlbum : lists.tabLocation1;
+    return RecordValueList(lists, list, QuantityTextLimit(column), parent);
+}
+
+// ---------------------------------------------------------------------------
+
+ConditionGridModel::ConditionGridModel(ConditionGridTable &table, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_table(table)
+{
+}
+
+void ConditionGridModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ConditionGridModel::rowChanged(int row)
+{
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, QuantityColumnCount - 1));
+}
+
+void ConditionGridModel::setCurrency(const QString &currency)
+{
+    m_currency = currency;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, QuantityColumnCount - 1), {Qt::DisplayRole});
+}
+
+void ConditionGridModel::setPaintStored(bool paint)
+{
+    m_paintStored = paint;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, QuantityColumnCount - 1), {Qt::BackgroundRole});
+}
+
+void ConditionGridModel::setEditable(bool editable)
+{
+    m_editable = editable;
+}
+
+int ConditionGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int ConditionGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : QuantityColumnCount;
+}
+
+QVariant ConditionGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_table.rowCount())
+        return QVariant();
+    const QuantityRow &row = m_table.row(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant v = QuantityValue(row, column);
+        if (IsQuantityNumberColumn(column))
+            return v.isNull() ? (column == QtyAlbumPage ? QString() : QuantityWholeNumberText(0)) : QuantityWholeNumberText(v.toLongLong());
+        if (IsQuantityMoneyColumn(column))
+            return FormatMoney(v.toDouble(), m_currency);
+        return v;
+    }
+    case Qt::EditRole: return QuantityValue(row, column);
+    case Qt::TextAlignmentRole:
+        if (IsQuantityNumberColumn(column) || IsQuantityMoneyColumn(column))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (m_paintStored && row.id)
+            return mixed(QColor(Qt::white), StoredRowGreen, 0.22);
+        return QVariant();
+    case StoredRole: return row.id.has_value();
+    default: return QVariant();
+    }
+}
+
+bool ConditionGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_table.rowCount())
+        return false;
+    const QuantityRow before = m_table.row(index.row());
+    QuantityRow after = before;
+    SetQuantityValue(after, index.column(), value);
+    if (SameFieldValue(QuantityValue(before, index.column()), QuantityValue(after, index.column())))
+        return true;
+    m_table.post(index.row(), after);
+    rowChanged(index.row());
+    emit rowPosted(index.row(), before);
+    return true;
+}
+
+QString ConditionGridModel::columnCaption(int column)
+{
+    static const char *const captions[QuantityColumnCount] = {"Condition", "Certified By", "Quantity", "Quantity", "Quantity", "Quantity",
+                                                              "Value",     "Value",        "Value 2",  "Album",    "Album (Page)", "Location"};
+    return column >= 0 && column < QuantityColumnCount ? QLatin1String(captions[column]) : QString();
+}
+
+QString ConditionGridModel::columnListCaption(int column)
+{
+    switch (column) {
+    case QtyHave: return QStringLiteral("Quantity - Have");
+    case QtyWish: return QStringLiteral("Quantity - Wish");
+    case QtyTrade: return QStringLiteral("Quantity - Trade");
+    case QtySell: return QStringLiteral("Quantity - Sell");
+    case QtyValueSell: return QStringLiteral("Value - Sell");
+    case QtyValueCatalog: return QStringLiteral("Value - Catalog");
+    case QtyValueCatalog2: return QStringLiteral("Value - Catalog 2");
+    default: return columnCaption(column);
+    }
+}
+
+QVariant ConditionGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return columnCaption(section);
+    if (role == Qt::ToolTipRole)
+        return columnListCaption(section);
+    return QVariant();
+}
+
+Qt::ItemFlags ConditionGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_editable)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+
+ConditionGridDelegate::ConditionGridDelegate(TDMKalvorList *lists, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_lists(lists)
+{
+}
+
+QWidget *ConditionGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int column = index.column();
+    if (column == QtyCondition)
+        return QuantityConditionBox(parent);
+    if (column == QtyCertifiedBy || column == QtyAlbum || column == QtyLocation) {
+        if (m_lists)
+            return QuantityValueList(*m_lists, column, parent);
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->lineEdit()->setMaxLength(QuantityTextLimit(column));
+        return combo;
+    }
+    if (IsQuantityNumberColumn(column))
+        return QuantityWholeNumberEdit(parent);
+    return QuantityMoneyEdit(parent);
+}
+
+void ConditionGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant value = index.data(Qt::EditRole);
+    const int column = index.column();
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (combo->isEditable()) {
+            combo->setEditText(value.toString());
+        } else {
+            const int at = combo->findText(value.toString().trimmed());
+            combo->setCurrentIndex(at >= 0 ? at : 0);
+            // A stored condition the fixed list lacks stays unless another
+            // one is chosen.
+            combo->setProperty("shown", combo->currentText());
+        }
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        if (IsQuantityNumberColumn(column))
+            edit->setText(value.isNull() ? QString() : QString::number(value.toLongLong()));
+        else
+            edit->setText(QuantityMoneyEditText(value.toDouble()));
+        edit->selectAll();
+    }
+}
+
+void ConditionGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const int column = index.column();
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (!combo->isEditable() && combo->currentText() == combo->property("shown").toString())
+            return;
+        model->setData(index, combo->currentText());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        bool ok = true;
+        if (IsQuantityNumberColumn(column)) {
+            const std::optional<qint64> v = ParseQuantityWholeNumber(edit->text(), &ok);
+            if (ok)
+                model->setData(index, v ? QVariant(*v) : (column == QtyAlbumPage ? QVariant() : QVariant(qint64(0))));
+        } else {
+            const std::optional<double> v = ParseQuantityMoney(edit->text(), &ok);
+            if (ok)
+                model->setData(index, v.value_or(0.0));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ConditionGridView::ConditionGridView(ConditionGridTable &table, TDMKalvorList *lists, QWidget *parent)
+    : QTableView(parent)
+    , m_model(new ConditionGridModel(table, this))
+    , m_proxy(new StoredRowsFilter(this))
+{
+    m_proxy->setSourceModel(m_model);
+    setModel(m_proxy);
+    auto *header = new BandedHeaderView(this);
+    header->setBands({{QStringLiteral("Condition"), {QtyCondition, QtyCertifiedBy}},
+                      {QStringLiteral("Have"), {QtyHave}},
+                      {QStringLiteral("Wish"), {QtyWish}},
+                      {QStringLiteral("Trade"), {QtyTrade}},
+                      {QStringLiteral("Sell"), {QtySell, QtyValueSell}},
+                      {QStringLiteral("Catalog"), {QtyValueCatalog, QtyValueCatalog2}},
+                      {QStringLiteral("Album"), {QtyAlbum, QtyAlbumPage, QtyLocation}}});
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    setHorizontalHeader(header);
+    setItemDelegate(new ConditionGridDelegate(lists, this));
+    setSortingEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    applyColumnLayout(DesignedLayout());
+}
+
+int ConditionGridView::sizeHintForColumn(int column) const
+{
+    return qMax(QTableView::sizeHintForColumn(column), columnWidth(column));
+}
+
+void ConditionGridView::reload()
+{
+    const int current = currentTableRow();
+    m_model->reload();
+    if (current >= 0)
+        setCurrentTableRow(qMin(current, m_model->rowCount() - 1));
+}
+
+void ConditionGridView::commitOpenEditor()
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(index)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+int ConditionGridView::currentTableRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? m_proxy->mapToSource(index).row() : -1;
+}
+
+void ConditionGridView::setCurrentTableRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    const int column = qMax(0, currentIndex().column());
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(row, column));
+    if (index.isValid())
+        setCurrentIndex(index);
+}
+
+int ConditionGridView::tableRowAt(int line) const
+{
+    const QModelIndex index = m_proxy->index(line, 0);
+    return index.isValid() ? m_proxy->mapToSource(index).row() : -1;
+}
+
+void ConditionGridView::setHideEmpty(bool hide)
+{
+    m_hideEmpty = hide;
+    static_cast<StoredRowsFilter *>(m_proxy)->setOnlyStored(hide);
+    // Stored rows stand out in green only while every row shows.
+    m_model->setPaintStored(!hide);
+}
+
+GridLayout ConditionGridView::DesignedLayout()
+{
+    static const int widths[QuantityColumnCount] = {160, 110, 64, 64, 64, 64, 90, 90, 90, 120, 80, 120};
+    GridLayout layout;
+    for (int c = 0; c < QuantityColumnCount; ++c)
+        layout.append({QuantityColumnName(c), true, widths[c], c, false});
+    return layout;
+}
+
+GridLayout ConditionGridView::columnLayout() const
+{
+    GridLayout layout;
+    for (int c = 0; c < QuantityColumnCount; ++c)
+        layout.append({QuantityColumnName(c), !horizontalHeader()->isSectionHidden(c), columnWidth(c), horizontalHeader()->visualIndex(c), false});
+    return layout;
+}
+
+void ConditionGridView::applyColumnLayout(const GridLayout &layout)
+{
+    QHeaderView *header = horizontalHeader();
+    for (const GridColumnLayout &column : OrderedLayout(layout)) {
+        int logical = -1;
+        for (int c = 0; c < QuantityColumnCount; ++c) {
+            if (QuantityColumnName(c) == column.field)
+                logical = c;
+        }
+        if (logical < 0)
+            continue;
+        header->setSectionHidden(logical, !column.visible);
+        if (column.width > 0)
+            header->resizeSection(logical, column.width);
+        const int target = qBound(0, column.index, QuantityColumnCount - 1);
+        header->moveSection(header->visualIndex(logical), target);
+    }
+}
+
+namespace {
+const QString LayoutName = QStringLiteral("tvQuantites");
+}
+
+void ConditionGridView::storeDesignedLayout()
+{
+    const TSettings &s = Settings();
+    if (s.FIniGridUserSettingsDefault.isEmpty())
+        return;
+    try {
+        TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).storeDesigned({{LayoutName, DesignedLayout()}});
+    } catch (const std::exception &) {
+    }
+}
+
+void ConditionGridView::restoreUserLayout()
+{
+    const TSettings &s = Settings();
+    if (s.FIniGridUserSettings.isEmpty())
+        return;
+    try {
+        applyColumnLayout(TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).restoreUser(LayoutName, DesignedLayout()));
+    } catch (const std::exception &) {
+    }
+}
+
+void ConditionGridView::storeUserLayout() const
+{
+    const TSettings &s = Settings();
+    if (s.FIniGridUserSettings.isEmpty())
+        return;
+    try {
+        TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).storeUser({{LayoutName, columnLayout()}});
+    } catch (const std::exception &) {
+    }
+}
+
+void ConditionGridView::restoreDefaultLayout()
+{
+    const TSettings &s = Settings();
+    GridLayout layout = DesignedLayout();
+    try {
+        if (!s.FIniGridUserSettingsDefault.isEmpty())
+            layout = TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).restoreDefault(LayoutName, layout);
+    } catch (const std::exception &) {
+    }
+    applyColumnLayout(layout);
+}

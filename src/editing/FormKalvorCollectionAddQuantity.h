@@ -1,0 +1,47 @@
+#pragma once
+
+#include "collection/CollectionDetails.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class TDMKalvorList;
+
+// "Add Quantity" (also when editing): the values of one quantity row. It
+// edits a copy of the row it is given; the caller posts what row() returns
+// when the dialog closes with OK. OK always closes.
+class TfrmKalvorCollectionAddQuantity : public QDialog
+{
+    Q_OBJECT
+public:
+    // `lists` (may be null) fills the three editable lists.
+    explicit TfrmKalvorCollectionAddQuantity(TDMKalvorList *lists, QWidget *parent = nullptr);
+
+    void setRow(const QuantityRow &row);
+    // The row given with the dialog's values; its ID and position kept.
+    QuantityRow row() const;
+
+    QComboBox *cbCondition;
+    QLineEdit *edtHave;
+    QLineEdit *edtWish;
+    QLineEdit *edtTrade;
+    QLineEdit *edtSell;
+    QLineEdit *edtValueSell;
+    QLineEdit *edtValueCatalog;
+    QLineEdit *edtValueCatalog2;
+    QComboBox *cbAlbum;
+    QLineEdit *edtAlbumPage;
+    QComboBox *cbLocation;
+    QComboBox *cbCertifiedBy;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QuantityRow m_row;
+    QString m_conditionShown;
+};
+
+// Opens the dialog on a copy of the row; on OK the row takes its values.
+bool ExecQuantityDialog(TDMKalvorList *lists, QWidget *parent, QuantityRow &row);
