@@ -19,25 +19,32 @@
 CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    // The buttons stand in a column at the right, as beside the purchases
+    // and sales, and the two boxes above the grid: in one row with the
+    // buttons they made the page wider than a 1280-pixel screen.
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
-    layout->setSpacing(2);
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(4);
+    layout->setSpacing(4);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
     const auto button = [&](const QString &caption, const char *name, void (CollectionQuantitiesPanel::*slot)()) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, slot);
-        bar->addWidget(b);
+        buttons->addWidget(b);
     };
     button(QStringLiteral("Add"), "btnQuantityAdd", &CollectionQuantitiesPanel::Add);
     button(QStringLiteral("Edit"), "btnQuantityEdit", &CollectionQuantitiesPanel::Edit);
     button(QStringLiteral("Delete"), "btnQuantityDelete", &CollectionQuantitiesPanel::Delete);
     button(QStringLiteral("Customize Quantities"), "btnCustomizeQuantities", &CollectionQuantitiesPanel::CustomizeQuantities);
     button(QStringLiteral("Restore Defaults"), "btnQuantitiesRestoreDefaults", &CollectionQuantitiesPanel::RestoreDefaults);
-    bar->addSpacing(12);
+    buttons->addStretch(1);
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(12);
     chkHideEmptyRecords = new QCheckBox(QStringLiteral("Hide empty records"), this);
     chkHideEmptyRecords->setObjectName(QStringLiteral("chkHideEmptyRecords"));
     bar->addWidget(chkHideEmptyRecords);
@@ -45,7 +52,9 @@ CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
     chkChangeStatuses->setObjectName(QStringLiteral("chkChangeStatuses"));
     bar->addWidget(chkChangeStatuses);
     bar->addStretch(1);
-    layout->addLayout(bar);
+    left->addLayout(bar);
+    layout->addLayout(left, 1);
+    layout->addLayout(buttons);
 
     tvQuantites = new ConditionGridView(cdsQuantitesShow, nullptr, this);
     tvQuantites->setObjectName(QStringLiteral("gridQuantities"));
@@ -54,7 +63,7 @@ CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
     tvQuantites->setCurrency(Settings().FCurrency);
     tvQuantites->setHideEmpty(false);
     tvQuantites->installEventFilter(this);
-    layout->addWidget(tvQuantites, 1);
+    left->addWidget(tvQuantites, 1);
     setServices(nullptr, nullptr, nullptr);
 
     connect(chkHideEmptyRecords, &QCheckBox::toggled, this, [this](bool hide) { tvQuantites->setHideEmpty(hide); });
