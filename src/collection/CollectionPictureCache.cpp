@@ -125,6 +125,9 @@ void CollectionPictureCache::forget(const QSet<int> &ids)
         if (ids.contains(key.id))
             m_cache.remove(key);
     }
+    // Views showing them ask again.
+    const QVector<int> list(ids.begin(), ids.end());
+    QMetaObject::invokeMethod(this, [this, list] { emit picturesReady(list); }, Qt::QueuedConnection);
 }
 
 void CollectionPictureCache::request(const QVector<int> &ids, bool large, QSize size)

@@ -54,8 +54,8 @@ public:
     // already running are thrown away. For another file or changed records.
     void clear();
     // Forgets the pictures of these records only (their pictures changed):
-    // they are read again when next asked for; a read of them already
-    // running is not kept.
+    // they are reported by a queued picturesReady() so views ask for them
+    // again; a read of them already running is not kept.
     void forget(const QSet<int> &ids);
 
     // Asks for the front and back pictures of these records, small or large

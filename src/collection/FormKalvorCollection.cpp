@@ -514,8 +514,11 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
         if (!m_quickFilters->SetViewByStatusGrid(true))
             reloadWithCount();
     }
-    // Only the records whose pictures were written are read again.
+    // Only the records whose pictures were written are read again; the
+    // series cards show pictures too.
     m_pictures->forget(editor->FPictureChangedIds);
+    if (!editor->FPictureChangedIds.isEmpty())
+        m_detailsBottom->refresh();
     tmrDetails->start();
 }
 

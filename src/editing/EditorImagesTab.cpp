@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -31,7 +30,8 @@ EditorImagesTab::EditorImagesTab(PictureSet &pictures, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
 
     auto *listBox = new QGroupBox(QStringLiteral("Image List:"), this);
-    auto *listLayout = new QVBoxLayout(listBox);
+    // The buttons stand beside the cards, which keep the whole height.
+    auto *listLayout = new QHBoxLayout(listBox);
     m_cards = new CardView(listBox);
     m_cards->setObjectName(QStringLiteral("cvImages"));
     m_model = new QStandardItemModel(0, 1, m_cards);
@@ -47,11 +47,13 @@ EditorImagesTab::EditorImagesTab(PictureSet &pictures, QWidget *parent)
     m_cards->setRows({picture});
     m_cards->setPictureRole(PictureRole);
     m_cards->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_cards->setMinimumWidth(CardWidth * 2 + 40);
+    m_cards->setMinimumWidth(CardWidth + 30);
     listLayout->addWidget(m_cards, 1);
     m_buttons = new QWidget(listBox);
-    auto *buttonLayout = new QGridLayout(m_buttons);
+    auto *buttonLayout = new QVBoxLayout(m_buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->setSpacing(2);
+    buttonLayout->addStretch(1);
     listLayout->addWidget(m_buttons);
 
     auto *largeBox = new QGroupBox(QStringLiteral("Image:"), this);
@@ -63,8 +65,8 @@ EditorImagesTab::EditorImagesTab(PictureSet &pictures, QWidget *parent)
     m_large->installEventFilter(this);
     largeLayout->addWidget(m_large, 1);
 
-    layout->addWidget(listBox, 2);
-    layout->addWidget(largeBox, 3);
+    layout->addWidget(listBox, 3);
+    layout->addWidget(largeBox, 2);
 
     connect(m_cards->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         showLarge();
@@ -78,15 +80,14 @@ EditorImagesTab::EditorImagesTab(PictureSet &pictures, QWidget *parent)
 
 void EditorImagesTab::setActions(const QList<QAction *> &actions)
 {
-    auto *grid = static_cast<QGridLayout *>(m_buttons->layout());
-    int i = 0;
+    auto *column = static_cast<QVBoxLayout *>(m_buttons->layout());
+    int at = 0;
     for (QAction *action : actions) {
         auto *button = new QToolButton(m_buttons);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        grid->addWidget(button, i / 2, i % 2);
-        ++i;
+        column->insertWidget(at++, button);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -43,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -1029,6 +1031,10 @@ QString TfrmKalvorCollectionAddSingle::choosePicture()
     DatabaseUi *ui = m_dm.ui();
     if (!ui || currentRow() < 0)
         return QString();
+    if (m_pictureFolder.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        m_pictureFolder = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    }
     const QString path = ui->choosePictureFile(m_pictureFolder);
     if (!path.isEmpty())
         m_pictureFolder = QFileInfo(path).absolutePath();
