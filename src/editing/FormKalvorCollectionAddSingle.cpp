@@ -3,6 +3,7 @@
 #include "editing/RecordFieldInputs.h"
 
 #include "editing/EditorImagesTab.h"
+#include "editing/FormKalvorAddPictureFromDevice.h"
 #include "editing/FormKalvorDlgPicture.h"
 
 #include "app/KalvorIcons.h"
@@ -49,6 +50,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -167,9 +169,6 @@ void TfrmKalvorCollectionAddSingle::createActions()
                           QStringLiteral("picture"));
         imageActions.append(a);
     }
-    // Scanners come with their own window; until then pictures come from
-    // files and the clipboard.
-    imageActions[2]->setEnabled(false);
     QAction *paste = make("acnImagePasteImage", QStringLiteral("Paste Image"), QStringLiteral("picture"));
     paste->setToolTip(QStringLiteral("Paste the picture of the clipboard as the front or back picture"));
     // The "Images" tab's own: they work on the list of further pictures.
@@ -178,6 +177,7 @@ void TfrmKalvorCollectionAddSingle::createActions()
     QAction *listRemove = make("acnImageListRemoveImage", QStringLiteral("Remove Image"), QStringLiteral("picture"));
     connect(imageActions[0], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::AddImageFromFile);
     connect(imageActions[1], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::RemoveImage);
+    connect(imageActions[2], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::AddImageFromDevice);
     connect(imageActions[3], &QAction::triggered, this, [this] { MoveImage(ImageMove::Up); });
     connect(imageActions[4], &QAction::triggered, this, [this] { MoveImage(ImageMove::Down); });
     connect(imageActions[5], &QAction::triggered, this, [this] { MoveImage(ImageMove::First); });
@@ -1031,11 +1031,7 @@ QString TfrmKalvorCollectionAddSingle::choosePicture()
     DatabaseUi *ui = m_dm.ui();
     if (!ui || currentRow() < 0)
         return QString();
-    if (m_pictureFolder.isEmpty()) {
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        m_pictureFolder = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-    }
-    const QString path = ui->choosePictureFile(m_pictureFolder);
+    const QString path = ui->choosePictureFile(PictureSet::StartFolder(m_pictureFolder));
     if (!path.isEmpty())
         m_pictureFolder = QFileInfo(path).absolutePath();
     return path;
@@ -1069,6 +1065,28 @@ void TfrmKalvorCollectionAddSingle::PasteImage()
         return;
     const int current = tvImages->currentRow();
     if (pictureAction([&] { m_details->pictures.setSide(*side, PictureSet::EncodeJpeg(image)); }))
+        tvImages->reload(current);
+}
+
+void TfrmKalvorCollectionAddSingle::AddImageFromDevice()
+{
+    if (currentRow() < 0)
+        return;
+    TfrmKalvorAddPictureFromDevice dialog(m_dm, this);
+    if (m_acquisitionHook)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { m_acquisitionHook(dialog); });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int current = tvImages->currentRow();
+    // The back first, then the front, each as from a file.
+    bool changed = false;
+    for (const bool front : {false, true}) {
+        if (!(front ? dialog.FbOutputImageFront : dialog.FbOutputImageBack))
+            continue;
+        const QByteArray jpeg = dialog.outputJpeg(front);
+        changed = pictureAction([&] { m_details->pictures.setSide(front ? PictureSide::Front : PictureSide::Back, jpeg); }) || changed;
+    }
+    if (changed)
         tvImages->reload(current);
 }
 

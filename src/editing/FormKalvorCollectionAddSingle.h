@@ -10,6 +10,7 @@
 #include <memory>
 
 class DatabaseUi;
+class TfrmKalvorAddPictureFromDevice;
 class EditorImagesTab;
 class PictureCanvas;
 class GridCountryEditor;
@@ -146,6 +147,7 @@ public:
     // Picture actions. The side actions ask which side; the list actions
     // work on the current picture of the "Images" tab.
     void AddImageFromFile();
+    void AddImageFromDevice();
     void RemoveImage();
     void PasteImage();
     void AppendImageFromFile();
@@ -156,6 +158,8 @@ public:
     // list picture.
     void OpenPictures();
     void OpenListPicture(int row);
+    // Runs inside the acquisition window once it is shown (tests drive it).
+    void setAcquisitionHook(const std::function<void(TfrmKalvorAddPictureFromDevice &)> &hook) { m_acquisitionHook = hook; }
 
     // Navigation: resolves pending changes, then shows the row.
     enum class Step { First, Prior, Next, Last };
@@ -219,4 +223,5 @@ private:
     QLineEdit *m_focusSink = nullptr;
     bool m_loading = false;
     QString m_pictureFolder;
+    std::function<void(TfrmKalvorAddPictureFromDevice &)> m_acquisitionHook;
 };

@@ -9,7 +9,9 @@
 #include "platform/firebird/FbTransaction.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -357,6 +359,14 @@ QByteArray PictureSet::ReadPictureFile(const QString &path)
     return jpeg;
 }
 
+QString PictureSet::StartFolder(const QString &last)
+{
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QImage PictureSet::Decode(const QByteArray &bytes, QSize bound)
 {
     QImage image;
@@ -365,4 +375,20 @@ QImage PictureSet::Decode(const QByteArray &bytes, QSize bound)
     else
         LoadPictureFromBlob(bytes, image);
     return image;
+}
+
+QImage AdjustedBrightness(const QImage &image, int value)
+{
+    if (image.isNull() || value == 0)
+        return image;
+    const int shift = qBound(-100, value, 100) * 255 / 100;
+    QImage out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(qBound(0, qRed(p) + shift, 255), qBound(0, qGreen(p) + shift, 255), qBound(0, qBlue(p) + shift, 255), qAlpha(p));
+        }
+    }
+    return out;
 }

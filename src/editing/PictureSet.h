@@ -101,6 +101,9 @@ public:
     // KalvorError with a message for the user: an unknown type, a file that
     // cannot be read or decoded, or a picture too large to be decoded.
     static QByteArray ReadPictureFile(const QString &path);
+    // Where the user's picture files are looked for first: the last folder
+    // one came from, else the Pictures folder, else home.
+    static QString StartFolder(const QString &last);
     // Decodes stored bytes, fitted into bound when it is valid. Throws
     // KalvorError("Invalid image") for bytes no reader understands.
     static QImage Decode(const QByteArray &bytes, QSize bound = QSize());
@@ -123,3 +126,9 @@ private:
     SidePicture m_sides[2];
     SidePicture m_stored[2];
 };
+
+// The picture with its brightness changed by value (-100..100): every
+// colour channel moved by value * 255 / 100, kept within 0..255. Always
+// computed from the unadjusted picture, so the result carries exactly the
+// value given.
+QImage AdjustedBrightness(const QImage &image, int value);

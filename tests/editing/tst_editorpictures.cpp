@@ -8,6 +8,7 @@
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/EditorImagesTab.h"
+#include "editing/FormKalvorAddPictureFromDevice.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
 #include "editing/FormKalvorDlgPicture.h"
 #include "editing/PictureSet.h"
@@ -15,7 +16,12 @@
 #include "platform/widgets/CardView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -104,6 +110,7 @@ class TestEditorPictures : public QObject
     Q_OBJECT
 private slots:
     void editorActionsReachTheFile();
+    void scannedBackAloneIsTaken();
     void viewerPlacement_data();
     void viewerPlacement();
     void viewersShowCopyAndTurn();
@@ -176,6 +183,66 @@ void TestEditorPictures::editorActionsReachTheFile()
     });
     QCOMPARE(s.stored("IMAGE_FRONT_LARGE"), s.back);
     QCOMPARE(s.storedList(), (QList<QByteArray>{s.front, s.first}));
+}
+
+void TestEditorPictures::scannedBackAloneIsTaken()
+{
+    // SANE's virtual scanner only, from a private configuration.
+    QTemporaryDir sane;
+    for (const auto &[name, content] : {std::pair{"dll.conf", QByteArray("test\n")},
+                                        std::pair{"test.conf", QByteArray("number_of_devices 1\ntest-picture \"Solid black\"\n"
+                                                                          "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 40.0\n")}}) {
+        QFile f(sane.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane.path()));
+
+    PictureScene s;
+    QVERIFY(s.open());
+    s.inEditor([&](TfrmKalvorCollectionAddSingle &editor) {
+        // Nothing moved to an output: the window closes as cancelled.
+        editor.setAcquisitionHook([](TfrmKalvorAddPictureFromDevice &window) {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Add Image from Device"));
+            window.SaveAndClose();
+        });
+        editor.action(QStringLiteral("acnImageAddImagefromDevice"))->trigger();
+        QVERIFY(!editor.marks().images);
+
+        editor.setAcquisitionHook([&](TfrmKalvorAddPictureFromDevice &window) {
+            QTRY_VERIFY_WITH_TIMEOUT(window.cbDevice->isEnabled(), 20000);
+            QCOMPARE(window.cbDevice->currentData().toString(), QStringLiteral("test:0"));
+            window.cbResolution->setCurrentIndex(0); // 100 DPI
+            window.cbColorDepth->setCurrentIndex(1);
+            window.AddImageFromDevice();
+            QTRY_VERIFY_WITH_TIMEOUT(window.FbOriginalImage, 20000);
+            QVERIFY(!TfrmKalvorAddPictureFromDevice::msPicFromDevice.isEmpty());
+            QVERIFY(window.labOriginalSize->text().startsWith(QLatin1String("Original Image Size: ")));
+            QVERIFY(window.labOriginalSize->text().endsWith(QLatin1String(" Kb")));
+            window.imgSource->setSelection(QRect(10, 20, 100, 50));
+            window.MoveSelection(false);
+            QVERIFY(window.FbOutputImageBack && !window.FbOutputImageFront);
+            QCOMPARE(window.imgBack->image().size(), QSize(100, 50));
+            QVERIFY(window.labFrontSize->text().isEmpty());
+            // Brightness from the unadjusted picture, on every view.
+            window.tbBrightness->setValue(40);
+            QTRY_COMPARE(window.tbBrightness->toolTip(), QStringLiteral("40"));
+            window.tbBrightness->setValue(20);
+            QTRY_COMPARE(window.imgBack->image().pixelColor(5, 5).red(), 51);
+            QCOMPARE(window.imgSource->image().pixelColor(5, 5).red(), 51);
+            window.SaveAndClose();
+        });
+        editor.action(QStringLiteral("acnImageAddImagefromDevice"))->trigger();
+        QVERIFY(editor.marks().images);
+        QCOMPARE(editor.imgBack->image().size().width() > 0, true);
+        editor.action(QStringLiteral("acnSaveAndClose"))->trigger();
+    });
+    QImage back;
+    QVERIFY(back.loadFromData(s.stored("IMAGE_BACK_LARGE")));
+    QCOMPARE(back.size(), QSize(100, 50));
+    QCOMPARE(s.stored("IMAGE_FRONT_LARGE"), s.front);
+    // The old back went first into the list.
+    QCOMPARE(s.storedList(), (QList<QByteArray>{s.back, s.first, s.second}));
 }
 
 void TestEditorPictures::viewerPlacement_data()
