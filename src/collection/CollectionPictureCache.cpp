@@ -119,6 +119,9 @@ void CollectionPictureCache::forget(const QSet<int> &ids)
             m_forgottenAt.clear();
         for (int id : ids)
             m_forgottenAt.insert(id, m_forgetCount);
+        // A batch still counted as being read (or just delivered) must not
+        // keep a new request from reading them again.
+        m_inFlight.removeIf([&ids](int id) { return ids.contains(id); });
     }
     const QList<Key> keys = m_cache.keys();
     for (const Key &key : keys) {

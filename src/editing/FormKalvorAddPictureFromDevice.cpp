@@ -200,6 +200,7 @@ TfrmKalvorAddPictureFromDevice::TfrmKalvorAddPictureFromDevice(TDMKalvor &dm, QW
     cbDevice->setObjectName(QStringLiteral("cbDevice"));
     cbDevice->addItem(QStringLiteral("Looking for devices..."));
     cbDevice->setEnabled(false);
+    cbDevice->setMinimumWidth(220);
     cbColorDepth = new QComboBox(device);
     cbColorDepth->setObjectName(QStringLiteral("cbColorDepth"));
     cbColorDepth->addItems({QStringLiteral("Black and White (1 bit)"), QStringLiteral("Greyscale (8 bit)"), QStringLiteral("Color (24 bit)")});
