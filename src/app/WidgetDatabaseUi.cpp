@@ -2,6 +2,7 @@
 
 #include "app/FormKalvorDlgDatabaseNotExists.h"
 #include "app/FormKalvorDlgLoading.h"
+#include "editing/FormKalvorDlgImageQuestion.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 namespace {
 const QString DatabaseFilter = QStringLiteral("Kalvor Database (*.fdb)");
 const QString BackupFilter = QStringLiteral("Kalvor Backup (*.fbk)");
+const QString PictureFilter = QStringLiteral("All graphics (*.jpg *.jpeg *.png *.gif *.bmp)");
 }
 
 WidgetDatabaseUi::WidgetDatabaseUi(QWidget *parent)
@@ -96,6 +98,22 @@ QString WidgetDatabaseUi::chooseFolder(const QString &initialFolder)
 QString WidgetDatabaseUi::chooseBackupFile(const QString &initialFolder)
 {
     return QFileDialog::getOpenFileName(owner(), QStringLiteral("Source File (Backup)"), initialFolder, BackupFilter);
+}
+
+QString WidgetDatabaseUi::choosePictureFile(const QString &initialFolder)
+{
+    return QFileDialog::getOpenFileName(owner(), QStringLiteral("Open"), initialFolder, PictureFilter);
+}
+
+DatabaseUi::PictureSideChoice WidgetDatabaseUi::askPictureSide(const QString &question)
+{
+    TfrmKalvorDlgImageQuestion dialog(question, owner());
+    dialog.exec();
+    switch (dialog.FimageType) {
+    case 1: return PictureSideChoice::Front;
+    case 2: return PictureSideChoice::Back;
+    default: return PictureSideChoice::Cancel;
+    }
 }
 
 void WidgetDatabaseUi::busyBegin(const QString &status)

@@ -25,6 +25,8 @@ public:
     QString chooseNewFile(const QString &initialFolder) override;
     QString chooseFolder(const QString &initialFolder) override;
     QString chooseBackupFile(const QString &initialFolder) override;
+    QString choosePictureFile(const QString &initialFolder) override;
+    PictureSideChoice askPictureSide(const QString &question) override;
     void busyBegin(const QString &status) override;
     void busyEnd() override;
     void progress(const QString &status, int maximum, int position) override;

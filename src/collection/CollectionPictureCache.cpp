@@ -107,6 +107,32 @@ void CollectionPictureCache::clear()
     m_wake.notify_all();
 }
 
+void CollectionPictureCache::forget(const QSet<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_forgetCount;
+        // Only the latest count matters; an old list is dropped now and then.
+        if (m_forgottenAt.size() > 100000)
+            m_forgottenAt.clear();
+        for (int id : ids)
+            m_forgottenAt.insert(id, m_forgetCount);
+        // A batch still counted as being read (or just delivered) must not
+        // keep a new request from reading them again.
+        m_inFlight.removeIf([&ids](int id) { return ids.contains(id); });
+    }
+    const QList<Key> keys = m_cache.keys();
+    for (const Key &key : keys) {
+        if (ids.contains(key.id))
+            m_cache.remove(key);
+    }
+    // Views showing them ask again.
+    const QVector<int> list(ids.begin(), ids.end());
+    QMetaObject::invokeMethod(this, [this, list] { emit picturesReady(list); }, Qt::QueuedConnection);
+}
+
 void CollectionPictureCache::request(const QVector<int> &ids, bool large, QSize size)
 {
     if (size.isEmpty())
@@ -208,6 +234,7 @@ void CollectionPictureCache::run()
         const QString file = job.file;
         const FbConnectOptions options = job.options;
         const quint64 generation = job.generation;
+        const quint64 forgetStamp = m_forgetCount;
         const bool large = job.large;
         const QSize size = job.size;
         if (job.ids.empty())
@@ -243,8 +270,8 @@ void CollectionPictureCache::run()
                 pictures.append(Decoded{id, QImage(), QImage()});
         }
         ++m_readCount;
-        QMetaObject::invokeMethod(this, [this, generation, large, size, pictures, error] {
-            deliver(generation, large, size, pictures, error);
+        QMetaObject::invokeMethod(this, [this, generation, forgetStamp, large, size, pictures, error] {
+            deliver(generation, forgetStamp, large, size, pictures, error);
         }, Qt::QueuedConnection);
 
         lock.lock();
@@ -287,17 +314,31 @@ QVector<CollectionPictureCache::Decoded> CollectionPictureCache::readBatch(FbAtt
     return out;
 }
 
-void CollectionPictureCache::deliver(quint64 generation, bool large, QSize size, const QVector<Decoded> &pictures,
-                                     const QString &error)
+void CollectionPictureCache::deliver(quint64 generation, quint64 forgetStamp, bool large, QSize size,
+                                     const QVector<Decoded> &pictures, const QString &error)
 {
     {
         std::lock_guard lock(m_mutex);
         if (generation != m_generation)
             return; // read before clear(): another file or changed records
     }
+    QSet<int> stale;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Decoded &d : pictures) {
+            if (m_forgottenAt.value(d.id, 0) > forgetStamp)
+                stale.insert(d.id);
+        }
+    }
     QVector<int> ids;
     ids.reserve(pictures.size());
     for (const Decoded &d : pictures) {
+        // Read before their change: reported, so a view asks again, but not
+        // kept.
+        if (stale.contains(d.id)) {
+            ids.append(d.id);
+            continue;
+        }
         auto *entry = new Entry{d.front, d.back};
         m_cache.insert(Key{d.id, large, size}, entry, qsizetype(costOf(*entry)));
         ids.append(d.id);

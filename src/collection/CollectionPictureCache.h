@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -52,6 +53,10 @@ public:
     // Forgets every picture and drops waiting requests; results of a read
     // already running are thrown away. For another file or changed records.
     void clear();
+    // Forgets the pictures of these records only (their pictures changed):
+    // they are reported by a queued picturesReady() so views ask for them
+    // again; a read of them already running is not kept.
+    void forget(const QSet<int> &ids);
 
     // Asks for the front and back pictures of these records, small or large
     // columns, each decoded to fit inside size (aspect ratio kept, never
@@ -119,7 +124,8 @@ private:
     // no longer wanted.
     static QVector<Decoded> readBatch(FbAttachment &attachment, const QVector<int> &ids, bool large, QSize size,
                                       const std::function<bool()> &cancelled);
-    void deliver(quint64 generation, bool large, QSize size, const QVector<Decoded> &pictures, const QString &error);
+    void deliver(quint64 generation, quint64 forgetStamp, bool large, QSize size, const QVector<Decoded> &pictures,
+                 const QString &error);
     static qint64 costOf(const Entry &entry);
 
     QCache<Key, Entry> m_cache;
@@ -137,6 +143,10 @@ private:
     quint64 m_inFlightGeneration = 0;
     bool m_inFlightLarge = false;
     QSize m_inFlightSize;
+    // When each record was last forgotten (a count of forget() calls), so
+    // a batch read before that is not kept for it.
+    QHash<int, quint64> m_forgottenAt;
+    quint64 m_forgetCount = 0;
     bool m_stop = false;
 
     // Read by the worker between pictures, so closing the page or clearing

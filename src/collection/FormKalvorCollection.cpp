@@ -19,6 +19,7 @@
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/FormKalvorDlgPicture.h"
 #include "editing/RecordEditing.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
@@ -168,6 +169,32 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::foldedChanged, this, &TfrmKalvorCollection::foldBottomPanel);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::goToRecord, this, &TfrmKalvorCollection::GotoLinkedBanknote);
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::moneyGroupingChanged, this, [this] { RefrestDataSetFilteredBy(true); });
+    // Both sides of a record large: from the right panel's pictures (titled
+    // with NAME_YEAR) and from a card of the same series (with its NAME).
+    const auto openPictures = [this](qint64 id, const QString &title) {
+        if (!m_dataModule.isConnected() || id <= 0)
+            return;
+        RecordPictureBytes sides;
+        try {
+            sides = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, true).value(int(id));
+            // A side with a small picture only shows that one.
+            if (sides.front.isEmpty() || sides.back.isEmpty()) {
+                const RecordPictureBytes small = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, false).value(int(id));
+                if (sides.front.isEmpty())
+                    sides.front = small.front;
+                if (sides.back.isEmpty())
+                    sides.back = small.back;
+            }
+        } catch (const KalvorError &e) {
+            if (DatabaseUi *ui = m_dataModule.ui())
+                ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
+            return;
+        }
+        TfrmKalvorDlgPictureDouble::Open(sides.front, sides.back, title, this);
+    };
+    connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::picturesClicked, this,
+            [this, openPictures](qint64 id) { openPictures(id, m_detailsRight->nameYear()); });
+    connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::linkedCardActivated, this, openPictures);
     panRightDetail->setVisible(FPageSettings.details);
     if (!FPageSettings.detailsBottom)
         QTimer::singleShot(0, this, [this] { m_detailsBottom->setFolded(true); });
@@ -504,7 +531,11 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
         if (!m_quickFilters->SetViewByStatusGrid(true))
             reloadWithCount();
     }
-    m_pictures->clear();
+    // Only the records whose pictures were written are read again; the
+    // series cards show pictures too.
+    m_pictures->forget(editor->FPictureChangedIds);
+    if (!editor->FPictureChangedIds.isEmpty())
+        m_detailsBottom->refresh();
     tmrDetails->start();
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
+#include "editing/FormKalvorDlgPicture.h"
 #include "platform/KalvorError.h"
 
 #include <QCheckBox>
@@ -794,31 +795,7 @@ void TfrmKalvorCollectionDetailsRight::openImage(QListWidgetItem *item)
         reportFailure(e.message());
         return;
     }
-    QScreen *screen = this->screen();
-    const QSize room = screen ? screen->availableSize() * 0.85 : QSize(1024, 768);
-    QString error;
-    QImage image = decodeFor(bytes, room * devicePixelRatioF(), &error);
-    bytes.clear();
-
-    auto *window = new QDialog(this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(m_details.nameYear);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(window);
-    label->setAlignment(Qt::AlignCenter);
-    label->setBackgroundRole(QPalette::Base);
-    label->setAutoFillBackground(true);
-    if (image.isNull()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(error.isEmpty() ? QStringLiteral("No Picture") : error);
-        label->setMinimumSize(320, 200);
-    } else {
-        image.setDevicePixelRatio(devicePixelRatioF());
-        label->setPixmap(QPixmap::fromImage(image));
-    }
-    layout->addWidget(label);
-    window->show();
+    TfrmKalvorDlgPicture::Open(bytes, m_details.nameYear, this);
 }
 
 // ---------------------------------------------------------------------------

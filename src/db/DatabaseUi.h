@@ -38,6 +38,21 @@ public:
         return QString();
     }
 
+    // A picture file to add (JPEG, PNG, GIF, BMP); empty when cancelled.
+    virtual QString choosePictureFile(const QString &initialFolder)
+    {
+        Q_UNUSED(initialFolder)
+        return QString();
+    }
+    // Which side of the record a picture action is for ("Front", "Back",
+    // "Cancel"); closing the question is Cancel.
+    enum class PictureSideChoice { Cancel, Front, Back };
+    virtual PictureSideChoice askPictureSide(const QString &question)
+    {
+        Q_UNUSED(question)
+        return PictureSideChoice::Cancel;
+    }
+
     // A busy box with one status line.
     virtual void busyBegin(const QString &status) { Q_UNUSED(status) }
     virtual void busyEnd() {}

@@ -6,6 +6,10 @@
 #include "editing/RecordPurchasesSalesTab.h"
 #include "editing/RecordQuantitiesTab.h"
 
+#include "editing/EditorImagesTab.h"
+#include "editing/FormKalvorAddPictureFromDevice.h"
+#include "editing/FormKalvorDlgPicture.h"
+
 #include "app/KalvorIcons.h"
 #include "collection/CollectionGridEditors.h"
 #include "common/QorFunctions.h"
@@ -26,9 +30,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,34 +43,24 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
+#include <optional>
 
-QPixmap scaledPicture(const QByteArray &bytes, const QSize &box, bool *invalid)
-{
-    *invalid = false;
-    if (bytes.isEmpty())
-        return QPixmap();
-    QImage image;
-    if (!image.loadFromData(bytes)) {
-        *invalid = true;
-        return QPixmap();
-    }
-    return QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
-} // namespace
 
 // One control bound to one column of the record row.
 struct TfrmKalvorCollectionAddSingle::Binding
@@ -136,12 +133,13 @@ TfrmKalvorCollectionAddSingle::TfrmKalvorCollectionAddSingle(TDMKalvor &dm, TDMK
         tvSales = m_purchasesSales->grid(MoneyKind::Sales)->view();
         pcDetails->addTab(m_purchasesSales, QStringLiteral("Purchases / Sales"));
     }
-    {
-        auto *images = new QWidget;
-        auto *i = new QVBoxLayout(images);
-        i->addWidget(createDetailTable(tvImages, m_details->tabImages, QStringLiteral("Image List:")), 1);
-        pcDetails->addTab(images, QStringLiteral("Images"));
-    }
+    tvImages = new EditorImagesTab(m_details->pictures, pcDetails);
+    tvImages->setActions({action(QStringLiteral("acnImageListAddImagefromFile")), action(QStringLiteral("acnImageListPasteImage")),
+                          action(QStringLiteral("acnImageListRemoveImage")), action(QStringLiteral("acnImageMoveImageUp")),
+                          action(QStringLiteral("acnImageMoveImageDown")), action(QStringLiteral("acnImageMoveImagetoFirst")),
+                          action(QStringLiteral("acnImageMoveImagetoLast"))});
+    connect(tvImages, &EditorImagesTab::openRequested, this, &TfrmKalvorCollectionAddSingle::OpenListPicture);
+    pcDetails->addTab(tvImages, QStringLiteral("Images"));
     bodyLayout->addWidget(pcDetails, 1);
     layout->addWidget(body, 1);
 
@@ -193,13 +191,33 @@ void TfrmKalvorCollectionAddSingle::createActions()
     QList<QAction *> imageActions;
     for (const char *name : {"Add Image from File", "Remove Image", "Add Image from Device", "Move Image Up", "Move Image Down",
                              "Move Image to First", "Move Image to Last"}) {
-        // The picture actions come with the picture work; until then the
-        // pictures are shown, not changed.
         QAction *a = make(QByteArray("acnImage").append(QByteArray(name).replace(' ', "")).constData(), QLatin1String(name),
                           QStringLiteral("picture"));
-        a->setEnabled(false);
         imageActions.append(a);
     }
+    QAction *paste = make("acnImagePasteImage", QStringLiteral("Paste Image"), QStringLiteral("picture"));
+    paste->setToolTip(QStringLiteral("Paste the picture of the clipboard as the front or back picture"));
+    // The "Images" tab's own: they work on the list of further pictures.
+    QAction *listAdd = make("acnImageListAddImagefromFile", QStringLiteral("Add Image from File"), QStringLiteral("picture"));
+    QAction *listPaste = make("acnImageListPasteImage", QStringLiteral("Paste Image"), QStringLiteral("picture"));
+    QAction *listRemove = make("acnImageListRemoveImage", QStringLiteral("Remove Image"), QStringLiteral("picture"));
+    connect(imageActions[0], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::AddImageFromFile);
+    connect(imageActions[1], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::RemoveImage);
+    connect(imageActions[2], &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::AddImageFromDevice);
+    connect(imageActions[3], &QAction::triggered, this, [this] { MoveImage(ImageMove::Up); });
+    connect(imageActions[4], &QAction::triggered, this, [this] { MoveImage(ImageMove::Down); });
+    connect(imageActions[5], &QAction::triggered, this, [this] { MoveImage(ImageMove::First); });
+    connect(imageActions[6], &QAction::triggered, this, [this] { MoveImage(ImageMove::Last); });
+    connect(paste, &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::PasteImage);
+    connect(listAdd, &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::AppendImageFromFile);
+    connect(listRemove, &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::RemoveListImage);
+    connect(listPaste, &QAction::triggered, this, [this] {
+        const QImage image = QApplication::clipboard()->image();
+        if (image.isNull())
+            return;
+        pictureAction([&] { tvImages->reload(m_details->pictures.append(PictureSet::EncodeJpeg(image))); });
+    });
+    imageActions.insert(3, paste);
 
     connect(saveAndClose, &QAction::triggered, this, &TfrmKalvorCollectionAddSingle::SaveAndClose);
     connect(saveAndNew, &QAction::triggered, this, [this] { SaveAndNew(false); });
@@ -229,8 +247,8 @@ void TfrmKalvorCollectionAddSingle::createActions()
     record->addSmallColumn({saveAndNew, saveAndClone, cancelAndClose});
     record->addLargeButton(del);
     RibbonGroup *images = edit->addGroup(QStringLiteral("Images"));
-    images->addSmallColumn(imageActions.mid(0, 3));
-    images->addSmallColumn(imageActions.mid(3, 4));
+    images->addSmallColumn(imageActions.mid(0, 4));
+    images->addSmallColumn(imageActions.mid(4, 4));
     m_ribbon->setCurrentTab(edit);
 }
 
@@ -290,12 +308,13 @@ QWidget *TfrmKalvorCollectionAddSingle::createHeader()
     decimals->setEnabled(false);
     grid->addWidget(decimals, row, 1);
 
-    imgFront = new QLabel(header);
-    imgBack = new QLabel(header);
-    for (QLabel *picture : {imgFront, imgBack}) {
+    imgFront = new PictureCanvas(header);
+    imgBack = new PictureCanvas(header);
+    for (PictureCanvas *picture : {imgFront, imgBack}) {
         picture->setFixedSize(240, 130);
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setFrameShape(QFrame::StyledPanel);
+        picture->setCursor(Qt::PointingHandCursor);
+        picture->setToolTip(QStringLiteral("Click to see both sides large"));
+        picture->installEventFilter(this);
     }
     imgFront->setObjectName(QStringLiteral("imgFront"));
     imgBack->setObjectName(QStringLiteral("imgBack"));
@@ -521,6 +540,7 @@ void TfrmKalvorCollectionAddSingle::SetValuesDefault()
     FOK = false;
     FInsertedCount = 0;
     FDeletedCount = 0;
+    FPictureChangedIds.clear();
 }
 
 void TfrmKalvorCollectionAddSingle::setDataSet(CachedDataSet *list, const ListHost &host, int row)
@@ -543,7 +563,6 @@ void TfrmKalvorCollectionAddSingle::prepare()
     RenameCustom1();
     RenameCustom2();
     RenameCustom3();
-    m_pictureSourceId = 0;
     loadRecord();
     if (FClone && !FSourceID.isEmpty()) {
         const int row = currentRow();
@@ -551,20 +570,20 @@ void TfrmKalvorCollectionAddSingle::prepare()
             CopyRecordInto(m_dm.ADConnection1, FSourceID.toInt(), *m_list, row);
             m_details->copyKeywordsAndImagesFrom(FSourceID.toInt());
             m_marks.keywords = m_details->tabKeywordsAlready.rowCount() > 0;
-            m_marks.images = m_details->tabImages.rowCount() > 0;
-            m_pictureSourceId = FSourceID.toInt();
+            // The copy's pictures are pending in the picture set.
+            m_marks.images = m_details->tabImages.rowCount() > 0 || m_details->pictures.changed();
         } catch (const KalvorError &e) {
             m_details->cancel();
             showError(QStringLiteral("Error at Posting Data.\nForm: frmKalvorCollectionAddSingle, DataSet: tabCollectionList\nError Message: ") +
                       e.message());
         }
-        loadRecord();
-        showKeywords();
+        // The copied details stay: only the fields are shown again.
+        loadRecord(false);
     }
     edtName->setFocus();
 }
 
-void TfrmKalvorCollectionAddSingle::loadRecord()
+void TfrmKalvorCollectionAddSingle::loadRecord(bool withDetails)
 {
     const int row = currentRow();
     if (row < 0)
@@ -589,7 +608,13 @@ void TfrmKalvorCollectionAddSingle::loadRecord()
         edtIndexAuto->setText(IntToZeroPadded(m_recordId, 7));
     labColnectCatalogNumber->setText(m_list->value(row, QStringLiteral("COLNECT_CATALOG_NUMBER")).toString());
     m_loading = false;
-    loadDetails();
+    if (withDetails) {
+        loadDetails();
+        return;
+    }
+    showKeywords();
+    showPictures();
+    tvImages->reset();
 }
 
 void TfrmKalvorCollectionAddSingle::loadDetails()
@@ -600,9 +625,9 @@ void TfrmKalvorCollectionAddSingle::loadDetails()
         showError(e.message());
     }
     m_quantitiesTab->load(m_details->tabQuantites);
-    for (QTableView *view : {tvQuantites, tvImages})
-        view->resizeColumnsToContents();
+    tvQuantites->resizeColumnsToContents();
     m_purchasesSales->load();
+    tvImages->reset();
     showKeywords();
     loadStatusTree();
     showPictures();
@@ -662,25 +687,9 @@ void TfrmKalvorCollectionAddSingle::showKeywords()
 
 void TfrmKalvorCollectionAddSingle::showPictures()
 {
-    const auto show = [this](QLabel *label, const char *column) {
-        QByteArray bytes;
-        if (m_recordId > 0) {
-            try {
-                FbTransaction tr(m_dm.ADConnection1, FbTransaction::Mode::ReadOnly);
-                const int source = m_pictureSourceId > 0 ? m_pictureSourceId : m_recordId;
-                bytes = tr.scalar(QStringLiteral("SELECT %1 FROM BAN_COLLECTION WHERE ID = ?").arg(QLatin1String(column)), {source})
-                            .toByteArray();
-                tr.commit();
-            } catch (const KalvorError &) {
-                bytes.clear();
-            }
-        }
-        bool invalid = false;
-        label->setPixmap(scaledPicture(bytes, label->size() - QSize(4, 4), &invalid));
-        label->setText(invalid ? QStringLiteral("Invalid image") : QString());
-    };
-    show(imgFront, "IMAGE_FRONT_LARGE");
-    show(imgBack, "IMAGE_BACK_LARGE");
+    const qreal dpr = devicePixelRatioF();
+    for (auto [canvas, side] : {std::pair{imgFront, PictureSide::Front}, std::pair{imgBack, PictureSide::Back}})
+        canvas->setPicture(m_details->pictures.side(side).shown(), canvas->size() * dpr);
 }
 
 void TfrmKalvorCollectionAddSingle::showStatusBar()
@@ -757,7 +766,6 @@ void TfrmKalvorCollectionAddSingle::discardAll()
     if (row >= 0)
         m_list->cancelRow(row);
     m_marks = {};
-    m_pictureSourceId = 0;
 }
 
 void TfrmKalvorCollectionAddSingle::showError(const QString &text)
@@ -796,7 +804,6 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
     input.rules.countryName = [this](const QVariant &id) {
         return SameFieldValue(id, cbCountry->countryId()) ? cbCountry->countryName() : QString();
     };
-    input.pictureSourceId = m_pictureSourceId;
     try {
         FbTransaction tr(m_dm.ADConnection1, FbTransaction::Mode::ReadOnly);
         input.sysIndexById = ReadSysIndexes(tr);
@@ -821,9 +828,10 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
         showError(result.message);
         return false;
     }
-    m_pictureSourceId = 0;
     if (inserting)
         ++FInsertedCount;
+    if (m_marks.images)
+        FPictureChangedIds.insert(m_recordId);
 
     // The lists whose values changed.
     const RecordSaveChanges &c = result.changes;
@@ -1026,4 +1034,184 @@ void TfrmKalvorCollectionAddSingle::reject()
     if (FCancel)
         discardAll();
     QDialog::reject();
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+std::optional<PictureSide> askSide(DatabaseUi *ui, const QString &question)
+{
+    switch (ui ? ui->askPictureSide(question) : DatabaseUi::PictureSideChoice::Cancel) {
+    case DatabaseUi::PictureSideChoice::Front: return PictureSide::Front;
+    case DatabaseUi::PictureSideChoice::Back: return PictureSide::Back;
+    case DatabaseUi::PictureSideChoice::Cancel: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString TfrmKalvorCollectionAddSingle::nameYear() const
+{
+    const int row = currentRow();
+    return row >= 0 ? m_list->value(row, QStringLiteral("NAME_YEAR")).toString() : QString();
+}
+
+bool TfrmKalvorCollectionAddSingle::pictureAction(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const KalvorError &e) {
+        showError(e.message());
+        return false;
+    }
+    m_marks.images = true;
+    showPictures();
+    return true;
+}
+
+QString TfrmKalvorCollectionAddSingle::choosePicture()
+{
+    DatabaseUi *ui = m_dm.ui();
+    if (!ui || currentRow() < 0)
+        return QString();
+    const QString path = ui->choosePictureFile(PictureSet::StartFolder(m_pictureFolder));
+    if (!path.isEmpty())
+        m_pictureFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void TfrmKalvorCollectionAddSingle::AddImageFromFile()
+{
+    const QString path = choosePicture();
+    if (path.isEmpty())
+        return;
+    const std::optional<PictureSide> side = askSide(m_dm.ui(), QStringLiteral("Add selected image to ?"));
+    if (!side)
+        return;
+    const int current = tvImages->currentRow();
+    if (pictureAction([&] { m_details->pictures.setSide(*side, PictureSet::ReadPictureFile(path)); }))
+        tvImages->reload(current);
+}
+
+void TfrmKalvorCollectionAddSingle::PasteImage()
+{
+    if (currentRow() < 0)
+        return;
+    const QImage image = QApplication::clipboard()->image();
+    if (image.isNull()) {
+        if (DatabaseUi *ui = m_dm.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Information, QStringLiteral("The clipboard holds no picture."));
+        return;
+    }
+    const std::optional<PictureSide> side = askSide(m_dm.ui(), QStringLiteral("Add pasted image to ?"));
+    if (!side)
+        return;
+    const int current = tvImages->currentRow();
+    if (pictureAction([&] { m_details->pictures.setSide(*side, PictureSet::EncodeJpeg(image)); }))
+        tvImages->reload(current);
+}
+
+void TfrmKalvorCollectionAddSingle::AddImageFromDevice()
+{
+    if (currentRow() < 0)
+        return;
+    TfrmKalvorAddPictureFromDevice dialog(m_dm, this);
+    if (m_acquisitionHook)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { m_acquisitionHook(dialog); });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int current = tvImages->currentRow();
+    // The back first, then the front, each as from a file.
+    bool changed = false;
+    for (const bool front : {false, true}) {
+        if (!(front ? dialog.FbOutputImageFront : dialog.FbOutputImageBack))
+            continue;
+        const QByteArray jpeg = dialog.outputJpeg(front);
+        changed = pictureAction([&] { m_details->pictures.setSide(front ? PictureSide::Front : PictureSide::Back, jpeg); }) || changed;
+    }
+    if (changed)
+        tvImages->reload(current);
+}
+
+void TfrmKalvorCollectionAddSingle::RemoveImage()
+{
+    if (currentRow() < 0)
+        return;
+    const std::optional<PictureSide> side = askSide(m_dm.ui(), QStringLiteral("Whitch image you want to remove ?"));
+    if (!side)
+        return;
+    if (pictureAction([&] { m_details->pictures.removeSide(*side); }))
+        tvImages->reload(0);
+}
+
+void TfrmKalvorCollectionAddSingle::AppendImageFromFile()
+{
+    const QString path = choosePicture();
+    if (path.isEmpty())
+        return;
+    int row = -1;
+    if (pictureAction([&] { row = m_details->pictures.append(PictureSet::ReadPictureFile(path)); }))
+        tvImages->reload(row);
+}
+
+void TfrmKalvorCollectionAddSingle::RemoveListImage()
+{
+    const int row = tvImages->currentRow();
+    if (row < 0)
+        return;
+    int next = -1;
+    if (pictureAction([&] { next = m_details->pictures.removeAt(row); }))
+        tvImages->reload(next);
+}
+
+void TfrmKalvorCollectionAddSingle::MoveImage(ImageMove move)
+{
+    const int row = tvImages->currentRow();
+    const int count = m_details->pictures.listCount();
+    if (row < 0 || row >= count)
+        return;
+    const bool last = row == count - 1;
+    if ((move == ImageMove::Down || move == ImageMove::Last) && last)
+        return;
+    int moved = row;
+    if ((move == ImageMove::Up || move == ImageMove::First) && row == 0) {
+        // Above the first picture stand the front and the back.
+        const std::optional<PictureSide> side = askSide(m_dm.ui(), QStringLiteral("Selected image move to ?"));
+        if (!side)
+            return;
+        if (pictureAction([&] { moved = m_details->pictures.swapFirstWithSide(*side); }))
+            tvImages->reload(moved);
+        return;
+    }
+    const int position = move == ImageMove::Up ? row : move == ImageMove::Down ? row + 2 : move == ImageMove::First ? 1 : count;
+    if (pictureAction([&] { moved = m_details->pictures.moveTo(row, position); }))
+        tvImages->reload(moved);
+}
+
+void TfrmKalvorCollectionAddSingle::OpenPictures()
+{
+    if (currentRow() < 0)
+        return;
+    const PictureSet &p = m_details->pictures;
+    TfrmKalvorDlgPictureDouble::Open(p.side(PictureSide::Front).shown(), p.side(PictureSide::Back).shown(), nameYear(), this);
+}
+
+void TfrmKalvorCollectionAddSingle::OpenListPicture(int row)
+{
+    if (row < 0 || row >= m_details->pictures.listCount())
+        return;
+    // Owned by the editor all the same: a window of nobody's would be
+    // blocked by the modal editor.
+    TfrmKalvorDlgPicture::Open(m_details->pictures.listPicture(row), nameYear(), this);
+}
+
+bool TfrmKalvorCollectionAddSingle::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == imgFront || watched == imgBack) && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        OpenPictures();
+    return QDialog::eventFilter(watched, event);
 }

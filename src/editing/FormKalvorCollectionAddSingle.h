@@ -4,11 +4,15 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
 
 class DatabaseUi;
+class TfrmKalvorAddPictureFromDevice;
+class EditorImagesTab;
+class PictureCanvas;
 class GridCountryEditor;
 class NullableDateEdit;
 class QAction;
@@ -82,6 +86,9 @@ public:
     // page's counts.
     int FInsertedCount = 0;
     int FDeletedCount = 0;
+    // Records whose pictures a save of this opening wrote, so the page
+    // reads them again.
+    QSet<int> FPictureChangedIds;
 
     // The editor's actions by object name ("acnSaveAndClose", "acnNext", ...).
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -94,8 +101,8 @@ public:
     QComboBox *cbCurrency;
     QComboBox *cbSeries;
     QLineEdit *edtMintage;
-    QLabel *imgFront;
-    QLabel *imgBack;
+    PictureCanvas *imgFront;
+    PictureCanvas *imgBack;
     QTabWidget *pcDetails;
     QLineEdit *edtFirstIssuedYear;
     QLineEdit *edtLastIssuedYear;
@@ -125,7 +132,7 @@ public:
     QTableView *tvPurchases;
     QTableView *tvSales;
     RecordPurchasesSalesTab *purchasesSalesTab() const { return m_purchasesSales; }
-    QTableView *tvImages;
+    EditorImagesTab *tvImages;
     QCheckBox *chkChangeStatuses;
     RecordQuantitiesTab *quantitiesTab() const { return m_quantitiesTab; }
     QLabel *labRecordAdded;
@@ -141,6 +148,23 @@ public:
     void RemoveKeyword();
     void EditKeywords();
 
+    // Picture actions. The side actions ask which side; the list actions
+    // work on the current picture of the "Images" tab.
+    void AddImageFromFile();
+    void AddImageFromDevice();
+    void RemoveImage();
+    void PasteImage();
+    void AppendImageFromFile();
+    void RemoveListImage();
+    enum class ImageMove { Up, Down, First, Last };
+    void MoveImage(ImageMove move);
+    // The two-sided viewer of the header pictures; the single viewer of a
+    // list picture.
+    void OpenPictures();
+    void OpenListPicture(int row);
+    // Runs inside the acquisition window once it is shown (tests drive it).
+    void setAcquisitionHook(const std::function<void(TfrmKalvorAddPictureFromDevice &)> &hook) { m_acquisitionHook = hook; }
+
     // Navigation: resolves pending changes, then shows the row.
     enum class Step { First, Prior, Next, Last };
     void Navigate(Step step);
@@ -148,6 +172,9 @@ public:
 
 public slots:
     void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Binding;
@@ -161,7 +188,8 @@ private:
     void bind(const QString &field, QWidget *widget);
 
     int currentRow() const;
-    void loadRecord();
+    // Shows the row; withDetails reads its detail sets again.
+    void loadRecord(bool withDetails = true);
     void loadDetails();
     void loadStatusTree();
     void showKeywords();
@@ -179,6 +207,12 @@ private:
     void CancelEdits();
     void startNewRecord(bool cloneOfCurrent);
     void showError(const QString &text);
+    // Runs a picture action; a failure is reported and changes nothing
+    // further. Returns whether it went through.
+    bool pictureAction(const std::function<void()> &action);
+    QString nameYear() const;
+    // A picture file from the user, starting where the last one was.
+    QString choosePicture();
 
     TDMKalvor &m_dm;
     TDMKalvorList &m_lists;
@@ -187,8 +221,6 @@ private:
     int m_recordId = -1;
     std::unique_ptr<RecordDetailSets> m_details;
     RecordChangeMarks m_marks;
-    // A copy's pictures come from this record when it is first saved.
-    int m_pictureSourceId = 0;
     QList<Binding> m_bindings;
     QHash<QString, QAction *> m_actions;
     RibbonBar *m_ribbon = nullptr;
@@ -196,4 +228,6 @@ private:
     RecordQuantitiesTab *m_quantitiesTab = nullptr;
     QLineEdit *m_focusSink = nullptr;
     bool m_loading = false;
+    QString m_pictureFolder;
+    std::function<void(TfrmKalvorAddPictureFromDevice &)> m_acquisitionHook;
 };

@@ -11,6 +11,7 @@
 #include "platform/firebird/FbTransaction.h"
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -82,6 +83,7 @@ void RecordDetailSets::load(int recordId)
     openDetail(tabQuantites, QuantitySource, recordId);
     openDetail(tabPurchases, PurchaseSource, recordId);
     openDetail(tabSales, SaleSource, recordId);
+    pictures.load(m_db, recordId);
 }
 
 QList<CachedDataSet *> RecordDetailSets::inSaveOrder()
@@ -95,7 +97,7 @@ bool RecordDetailSets::hasPendingChanges() const
         if (set->isOpen() && set->hasPendingChanges())
             return true;
     }
-    return false;
+    return pictures.changed();
 }
 
 void RecordDetailSets::cancel()
@@ -104,6 +106,7 @@ void RecordDetailSets::cancel()
         if (set->isOpen())
             set->cancelUpdates();
     }
+    pictures.cancel();
 }
 
 QList<int> RecordDetailSets::keywordIds() const
@@ -180,6 +183,7 @@ void RecordDetailSets::copyKeywordsAndImagesFrom(int sourceId)
     RecordDetailSets source(m_db);
     openDetail(source.tabKeywordsAlready, KeywordSource, sourceId);
     openDetail(source.tabImages, ImageSource, sourceId);
+    pictures.copyFrom(m_db, sourceId);
     for (auto [from, to] : {std::pair{&source.tabKeywordsAlready, &tabKeywordsAlready}, std::pair{&source.tabImages, &tabImages}}) {
         for (int row = 0; row < from->rowCount(); ++row) {
             const int copy = appendChild(*to, m_recordId);
@@ -263,7 +267,16 @@ RecordSaveResult SaveRecord(CachedDataSet &list, int row, RecordDetailSets &deta
     RecordSaveResult result;
     const int recordId = list.value(row, QStringLiteral("ID")).toInt();
     RowPostRules rules = input.rules;
-    rules.catalogueDetailChange = rules.catalogueDetailChange || input.marks.keywords;
+    rules.catalogueDetailChange = rules.catalogueDetailChange || input.marks.keywords
+                                  || (input.marks.images && details.pictures.catalogueRelevant());
+    if (rules.catalogueDetailChange && !list.isRecordChanged(row)) {
+        // Keywords or pictures alone changed: the record's catalogue data
+        // differ all the same, and the row is written for the date.
+        if (const int field = list.fieldIndex(QStringLiteral("RECORD_LAST_COLNECT_DATA_EDIT")); field >= 0) {
+            list.setValue(row, field, rules.now);
+            row = list.findRow(recordId);
+        }
+    }
     static_cast<EditedRowChanges &>(result.changes) = PreparePostedRow(list, row, rules);
     result.changes.marks = input.marks;
     row = list.findRow(recordId); // a sorted list may have moved it
@@ -290,19 +303,21 @@ RecordSaveResult SaveRecord(CachedDataSet &list, int row, RecordDetailSets &deta
     bool ok = false;
     try {
         ok = CachedDataSet::applyUpdates(sets, &errors, [&](FbTransaction &tr) {
-            if (input.pictureSourceId <= 0)
-                return;
-            // A copy's pictures are copied inside the file: the list never
-            // holds the picture columns.
-            QStringList assignments;
-            for (const char *column : PictureColumns)
-                assignments.append(QStringLiteral("%1 = (SELECT S.%1 FROM BAN_COLLECTION S WHERE S.ID = ?)").arg(QLatin1String(column)));
-            QVariantList params;
-            for (int i = 0; i < int(std::size(PictureColumns)); ++i)
-                params.append(input.pictureSourceId);
-            params.append(recordId);
-            tr.execute(QStringLiteral("UPDATE BAN_COLLECTION SET ") + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = ?"),
-                       params);
+            if (input.pictureSourceId > 0) {
+                // A copy's pictures are copied inside the file: the list never
+                // holds the picture columns.
+                QStringList assignments;
+                for (const char *column : PictureColumns)
+                    assignments.append(QStringLiteral("%1 = (SELECT S.%1 FROM BAN_COLLECTION S WHERE S.ID = ?)").arg(QLatin1String(column)));
+                QVariantList params;
+                for (int i = 0; i < int(std::size(PictureColumns)); ++i)
+                    params.append(input.pictureSourceId);
+                params.append(recordId);
+                tr.execute(QStringLiteral("UPDATE BAN_COLLECTION SET ") + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = ?"),
+                           params);
+            }
+            // The sides the user changed: their four columns only.
+            details.pictures.write(tr, recordId);
         });
     } catch (const KalvorError &e) {
         errors = QStringList{e.message()};
@@ -313,6 +328,20 @@ RecordSaveResult SaveRecord(CachedDataSet &list, int row, RecordDetailSets &deta
                              : QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollectionAddSingle\n") + errors.join(QLatin1Char('\n'));
         return result;
     }
+    // The list shows where a changed side now comes from; the file holds it
+    // already.
+    row = list.findRow(recordId);
+    for (const auto &[side, exists, imageId] : {std::tuple{PictureSide::Front, "COLNECT_IMAGE_FRONT_EXISTS", "IMAGE_FRONT_ID"},
+                                                std::tuple{PictureSide::Back, "COLNECT_IMAGE_BACK_EXISTS", "IMAGE_BACK_ID"}}) {
+        if (row < 0 || !details.pictures.sideChanged(side))
+            continue;
+        const SidePicture &p = details.pictures.side(side);
+        if (const int field = list.fieldIndex(QLatin1String(exists)); field >= 0)
+            list.setStoredValue(row, field, p.colnectExists);
+        if (const int field = list.fieldIndex(QLatin1String(imageId)); field >= 0)
+            list.setStoredValue(row, field, p.imageId);
+    }
+    details.pictures.commit();
     result.ok = true;
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collection/CollectionSave.h"
+#include "editing/PictureSet.h"
 #include "platform/data/CachedDataSet.h"
 
 #include <QHash>
@@ -42,8 +43,9 @@ public:
     QSet<int> statusIds() const;
     void setStatusIds(const QSet<int> &ids);
 
-    // A copy's keywords and further pictures: new rows of the current
-    // record carrying every column of the source's rows but their keys.
+    // A copy's keywords and pictures: new rows of the current record
+    // carrying every column of the source's rows but their keys, and the
+    // source's front and back pictures as pending changes.
     void copyKeywordsAndImagesFrom(int sourceId);
 
     CachedDataSet tabKeywordsAlready;
@@ -52,6 +54,8 @@ public:
     CachedDataSet tabQuantites;
     CachedDataSet tabPurchases;
     CachedDataSet tabSales;
+    // The front and back pictures with tabImages, the list of further ones.
+    PictureSet pictures{tabImages};
 
 private:
     FbAttachment &m_db;

@@ -8,6 +8,7 @@
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "editing/FormKalvorDlgPicture.h"
 #include "platform/firebird/FbAttachment.h"
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
@@ -522,9 +523,9 @@ void TestCollectionDetails::panelsShowAndClear()
     const QList<QDialog *> windows = right.findChildren<QDialog *>();
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first()->windowTitle(), QStringLiteral("O'Brien's Note  (1990 - )"));
-    const QLabel *shown = windows.first()->findChild<QLabel *>();
-    QVERIFY(shown && !shown->pixmap().isNull());
-    QCOMPARE(shown->pixmap().size(), QSize(300, 400)); // small enough to show as it is
+    const PictureCanvas *shown = windows.first()->findChild<PictureCanvas *>();
+    QVERIFY(shown && !shown->image().isNull());
+    QCOMPARE(shown->image().size(), QSize(300, 400)); // small enough to show as it is
     windows.first()->close();
 
     // Another record while a detail tab is showing reads that tab at once.

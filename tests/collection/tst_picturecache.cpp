@@ -80,6 +80,7 @@ private slots:
     void byteBoundDropsLeastRecentlyUsed();
     void newerRequestReplacesWaitingOnes();
     void clearForgetsPictures();
+    void forgetDropsOnlyTheNamedRecords();
     void unreadableFileReportsNullPictures();
 
 private:
@@ -274,6 +275,32 @@ void TestPictureCache::clearForgetsPictures()
     QVERIFY(waitForIds(spy, {id}));
     QCOMPARE(cache.readCount(), 2);
     QVERIFY(!cache.picture(id, true, false, bound).isNull());
+}
+
+void TestPictureCache::forgetDropsOnlyTheNamedRecords()
+{
+    const int changed = m_ids.value(QStringLiteral("jpeg"));
+    const int kept = m_ids.value(QStringLiteral("tiny"));
+    const QSize bound(60, 60);
+    CollectionPictureCache cache;
+    cache.setDatabase(m_file, {});
+    QSignalSpy spy(&cache, &CollectionPictureCache::picturesReady);
+    cache.request({changed, kept}, false, bound);
+    QVERIFY(waitForIds(spy, {changed, kept}));
+    const int reads = cache.readCount();
+
+    // Forgotten records are reported so that views ask again; the others
+    // stay and cost no read.
+    spy.clear();
+    cache.forget({changed});
+    QVERIFY(waitForIds(spy, {changed}));
+    QVERIFY(!cache.contains(changed, false, bound));
+    QVERIFY(cache.contains(kept, false, bound));
+    spy.clear();
+    cache.request({changed, kept}, false, bound);
+    QVERIFY(waitForIds(spy, {changed, kept}));
+    QCOMPARE(cache.readCount(), reads + 1);
+    QVERIFY(!cache.picture(changed, true, false, bound).isNull());
 }
 
 void TestPictureCache::unreadableFileReportsNullPictures()

@@ -1,3 +1,4 @@
+#include "EditorDriver.h"
 #include "ScriptedDatabaseUi.h"
 #include "TestFolder.h"
 #include "TestSql.h"
@@ -74,19 +75,7 @@ struct EditorScene
     // editor must be closed by the end of `work` (or the test closes it).
     void inEditor(TfrmKalvorCollection::EditorMode mode, const std::function<void(TfrmKalvorCollectionAddSingle &)> &work)
     {
-        bool ran = false;
-        QTimer::singleShot(0, page.get(), [&] {
-            TfrmKalvorCollectionAddSingle *editor = page->recordEditor();
-            QTRY_VERIFY(editor->isVisible());
-            work(*editor);
-            ran = true;
-            if (editor->isVisible()) {
-                editor->FCancel = true;
-                editor->reject();
-            }
-        });
-        page->OpenRecordEditor(mode);
-        QVERIFY(ran);
+        RunInEditor(*page, mode, work);
     }
 };
 

@@ -42,6 +42,16 @@ public:
     QString chooseNewFile(const QString &initial) override { return chosen(initial, newFile); }
     QString chooseFolder(const QString &initial) override { return chosen(initial, folder); }
     QString chooseBackupFile(const QString &initial) override { return chosen(initial, backupFile); }
+    QString choosePictureFile(const QString &initial) override { return chosen(initial, pictureFile); }
+    // Sides from their own script in turn ('f', 'b' or 'c'), then Cancel.
+    PictureSideChoice askPictureSide(const QString &question) override
+    {
+        questions.append(question);
+        const QChar side = sides.isEmpty() ? QLatin1Char('c') : sides.front();
+        if (!sides.isEmpty())
+            sides.remove(0, 1);
+        return side == QLatin1Char('f') ? PictureSideChoice::Front : side == QLatin1Char('b') ? PictureSideChoice::Back : PictureSideChoice::Cancel;
+    }
 
     QStringList messageTexts() const
     {
@@ -63,6 +73,8 @@ public:
     QString newFile;
     QString folder;
     QString backupFile;
+    QString pictureFile;
+    QString sides;
 
 private:
     QString chosen(const QString &initial, const QString &answer)
