@@ -221,7 +221,10 @@ struct Bench
                 run.paintMs += end - start;
                 ++run.paints;
             }
-            if (receiver == pictureTimer && type == QEvent::Timer && run.landEnd >= 0 && run.pictureAsk < 0)
+            // The grid asks for the pictures of new rows at once (a queued
+            // call), for scrolled-in rows after a short delay (its timer).
+            if (((receiver == pictureTimer && type == QEvent::Timer) || (receiver == page.grid() && type == QEvent::MetaCall)) &&
+                run.landEnd >= 0 && run.pictureAsk < 0)
                 run.pictureAsk = start;
             if (receiver == cache && type == QEvent::MetaCall && run.landEnd >= 0 && run.total < 0) {
                 run.lastPicture = start;
