@@ -11,8 +11,8 @@
 //
 // Each run is split where the time goes: the page's own delay before it
 // asks for the rows (the paging or tick timer), the load (a worker attaches
-// and reads; then the page takes the rows in), the picture reads (the grid's
-// short settle delay, then the picture worker), and painting (every paint
+// and reads; then the page takes the rows in), the picture reads (until the
+// grid asks for them, then the picture worker), and painting (every paint
 // of the window during the run; the last one after the last picture). Beside
 // it, the same query read alone through the core reader on an attachment
 // kept open, as bench_collection_query reads it, right after each run. The
