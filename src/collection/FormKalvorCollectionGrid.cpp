@@ -504,7 +504,10 @@ void TfrmKalvorCollectionGrid::MngGridEvents(bool attach)
     m_stack->setUpdatesEnabled(attach);
     if (attach) {
         activeViewWidget()->viewport()->update();
-        schedulePictures();
+        // The rows are new: their pictures are asked for once the page has
+        // made a row current (which may scroll), without the settle delay,
+        // which is for rows passing by while scrolling.
+        QMetaObject::invokeMethod(this, &TfrmKalvorCollectionGrid::requestVisiblePictures, Qt::QueuedConnection);
         emit currentRowChanged(currentRow());
         emit selectionChanged();
     }
