@@ -27,6 +27,9 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QThread>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cstdio>
@@ -110,6 +113,7 @@ private slots:
     void dialogBackup_data();
     void dialogBackup();
     void backupStopped();
+    void backupStoppedAtRandomMoments();
     void restore_data();
     void restore();
 
@@ -609,6 +613,70 @@ void TestDatabaseDialogs::backupStopped()
     // Once both have ended, the stopped one left nothing behind.
     WaitForBackupAndRestoreToEnd();
     QCOMPARE(QDir(Settings().FBackupFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My.fbk")});
+}
+
+// A stress case, skipped unless KALVOR_STRESS_BACKUP_STOPS gives a number of
+// rounds (tests/stress/stress.sh runs it under load): each round starts a
+// backup and presses Stop after a random pause, so that the stop meets the
+// engine at every stage of its work. Every round must end with the program
+// alive and connected, and with the backup file either untouched or wholly
+// written; at the end nothing but that file is left.
+void TestDatabaseDialogs::backupStoppedAtRandomMoments()
+{
+    const int rounds = qEnvironmentVariableIntValue("KALVOR_STRESS_BACKUP_STOPS");
+    if (rounds <= 0)
+        QSKIP("a stress case: set KALVOR_STRESS_BACKUP_STOPS to the number of rounds");
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("KALVOR_STRESS_SEED"));
+    QRandomGenerator random(seed ? seed : 1);
+    ScriptedDatabaseUi ui;
+    TDMKalvor dm(&ui);
+    const QString current = freshCollection(QStringLiteral("Stress.fdb"));
+    QVERIFY(OpenDatabase(dm, current, ui));
+    QVERIFY(QDir().mkpath(Settings().FBackupFolder));
+    const QString target = Settings().FBackupFolder + QStringLiteral("/Stress.fbk");
+    const auto contentOf = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+    };
+    // One whole backup first: the pauses range over its length and a little
+    // beyond, so that some stops come too late and the backup is written.
+    int wholeMs = 0;
+    {
+        TfrmKalvorDatabaseBackupRestore dialog(dm, ui, TfrmKalvorDatabaseBackupRestore::FormBackup);
+        QSignalSpy finished(&dialog, &TfrmKalvorDatabaseBackupRestore::operationFinished);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(dialog.btnAction, Qt::LeftButton);
+        QVERIFY(finished.count() == 1 || finished.wait(ServiceTimeout));
+        QVERIFY(finished.first().first().toBool());
+        wholeMs = int(clock.elapsed());
+    }
+    int stopped = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QByteArray before = contentOf();
+        ui.answers = QStringLiteral("y"); // replace the backup of the round before
+        TfrmKalvorDatabaseBackupRestore dialog(dm, ui, TfrmKalvorDatabaseBackupRestore::FormBackup);
+        QSignalSpy finished(&dialog, &TfrmKalvorDatabaseBackupRestore::operationFinished);
+        QTest::mouseClick(dialog.btnAction, Qt::LeftButton);
+        QTest::qWait(int(random.bounded(std::max(20, wholeMs * 6 / 5))));
+        if (dialog.IsBusy())
+            QTest::mouseClick(dialog.pnlProgress->btnStop, Qt::LeftButton);
+        QVERIFY2(finished.count() == 1 || finished.wait(ServiceTimeout),
+                 qPrintable(QStringLiteral("round %1 never ended (%2 ends, busy %3, last message: %4)")
+                                .arg(round).arg(finished.count()).arg(dialog.IsBusy()).arg(ui.lastMessage())));
+        QVERIFY(dm.isConnected());
+        if (finished.first().first().toBool()) {
+            QCOMPARE(ui.lastMessage(), QStringLiteral("Backup successfully created."));
+            QVERIFY(QFileInfo(target).size() > 1024);
+        } else {
+            ++stopped;
+            QCOMPARE(contentOf(), before);
+        }
+    }
+    WaitForBackupAndRestoreToEnd();
+    const QStringList left = QDir(Settings().FBackupFolder).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("Stress.fbk")}, qPrintable(left.join(QLatin1Char(' '))));
+    qInfo("%d rounds, %d stopped before the backup was written (a whole backup took %d ms)", rounds, stopped, wholeMs);
 }
 
 void TestDatabaseDialogs::restore_data()
