@@ -25,6 +25,7 @@
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
 #include "web/CatalogLookupRefresher.h"
+#include "web/FormKalvorDlgOnlineAuctions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -293,7 +294,7 @@ void TfrmKalvorMain::createRibbon()
     RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
     colnect->addLargeButton(action(QStringLiteral("acnGoToColnect")));
     colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
-    collection->addGroup(QStringLiteral("Online Search"))->addLargeButton(later(QStringLiteral("Auctions"), QStringLiteral("search")));
+    collection->addGroup(QStringLiteral("Online Search"))->addLargeButton(action(QStringLiteral("acnAuctions")));
     m_moduleTabs.insert(ModuleCollection, collection);
 
     RibbonTab *statistics = m_ribbon->addTab(QStringLiteral("&Statistics"));
@@ -570,6 +571,17 @@ void TfrmKalvorMain::createGridActions()
         onPage(QLatin1String(e.name), QLatin1String(e.caption), QStringLiteral("export"),
                [format](TfrmKalvorCollection *page) { page->ExportView(format); });
     }
+    onPage(QStringLiteral("acnAuctions"), QStringLiteral("Auctions"), QStringLiteral("search"), [this](TfrmKalvorCollection *page) {
+        const int row = page->grid()->currentRow();
+        const CachedDataSet &list = page->mainDataSet();
+        if (row < 0 || row >= list.rowCount())
+            return;
+        TfrmKalvorDlgOnlineAuctions dialog(this);
+        dialog.FCountry = list.value(row, QStringLiteral("COU_NAME")).toString();
+        dialog.FYear = list.value(row, QStringLiteral("ISSUED_YEAR")).toString();
+        dialog.FWorldPaperMoneyNo = list.value(row, QStringLiteral("WORLD_PAPER_MONEY_NUMBER")).toString();
+        dialog.exec();
+    });
     QAction *colnect = onPage(QStringLiteral("acnGoToColnect"), QStringLiteral("Go to Colnect"), QStringLiteral("colnect"),
                               [](TfrmKalvorCollection *page) { page->GoToColnect(); });
     colnect->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
