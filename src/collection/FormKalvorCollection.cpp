@@ -804,6 +804,27 @@ void tell(TDMKalvor &dm, DatabaseUi::MessageKind kind, const QString &text)
 
 } // namespace
 
+CollectionHandOver TfrmKalvorCollection::handOver() const
+{
+    CollectionHandOver out;
+    // What was loaded last, so the tools see the rows on the screen even
+    // when a box of the filter panel was changed without a search since.
+    out.where = BuildMainFilter(FFilter);
+    out.orderBy = BuildMainOrderBy(FSortOrder.fields, FSortOrder.descending);
+    out.recCount = FRecCount;
+    out.window = FWindow;
+    out.currentId = currentRecordId();
+    QList<int> rows = m_grid->selectedRows();
+    if (rows.size() < 2)
+        rows = out.currentId >= 0 ? QList<int>{m_grid->currentRow()} : QList<int>();
+    const int idField = tabMain->fieldIndex(QStringLiteral("ID"));
+    for (int row : rows) {
+        if (idField >= 0 && row >= 0 && row < tabMain->rowCount() && !tabMain->value(row, idField).isNull())
+            out.selectedIds.append(tabMain->value(row, idField).toInt());
+    }
+    return out;
+}
+
 QUrl TfrmKalvorCollection::colnectUrl() const
 {
     const int row = m_grid->currentRow();

@@ -40,6 +40,20 @@ struct StatusCodes;
 // 1000 rows. The filter panel sits above the list, the quick filters go to
 // the navigation pane, and the right and bottom areas hold the details.
 // Loads run on a worker.
+// What the page hands to the printing, export and submission tools: the
+// list as the user sees it (its filter and order as SQL with their values,
+// the number of matching records and the window shown) and the records
+// chosen in it.
+struct CollectionHandOver
+{
+    SqlClause where;   // FsMainFormFilter: empty when nothing is filtered
+    SqlClause orderBy; // FsMainOrderBy
+    qint64 recCount = 0;
+    PageWindow window;
+    qint64 currentId = -1;
+    QVector<int> selectedIds; // in list order; the current record alone when fewer than two are selected
+};
+
 class TfrmKalvorCollection : public TQorTDIChildForm
 {
     Q_OBJECT
@@ -159,6 +173,8 @@ public:
     // outside the window is searched for by its series with every other
     // filter off, and the window that holds it is loaded.
     void GotoLinkedBanknote(qint64 id);
+    // The list as it stands, for the output tools.
+    CollectionHandOver handOver() const;
     // "Go to Colnect": Colnect's page of the current record, for a record
     // that has its catalogue number (empty otherwise).
     QUrl colnectUrl() const;

@@ -39,6 +39,7 @@ private slots:
     void storedSortOrderAndEditsKeepTheirPlace();
     void rowsReadBeforeARestoreNeverShow();
     void goToBanknoteOutsideTheWindow();
+    void handOverIsTheListOnScreen();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -378,6 +379,49 @@ void TestCollectionPage::goToBanknoteOutsideTheWindow()
     page.GotoLinkedBanknote(gone);
     QCOMPARE(f.ui.lastMessage, QStringLiteral("The banknote is no longer in the collection."));
     QCOMPARE(page.currentRecordId(), target);
+}
+
+// The output tools get the list the user sees: its filter and order with
+// their values, the count and window, and the records chosen.
+void TestCollectionPage::handOverIsTheListOnScreen()
+{
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("handover.fdb"), [](FbTransaction &tr) {
+        FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES (?)"));
+        for (const char *name : {"O'Brien 1", "O'Brien 2", "Other", "O'Brien 3"}) {
+            insert.bindAll({QString::fromLatin1(name)});
+            insert.execute();
+        }
+    }));
+    TfrmKalvorCollection page(f.dm);
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    page.searchBox()->setText(QStringLiteral("O'Brien"));
+    page.ApplySearch(false);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 1; }, 20000));
+    QCOMPARE(page.recordCount(), 3);
+
+    page.grid()->setCurrentRow(0);
+    CollectionHandOver one = page.handOver();
+    QCOMPARE(one.recCount, 3);
+    QCOMPARE(one.selectedIds.size(), 1);
+    QCOMPARE(one.selectedIds.first(), int(page.currentRecordId()));
+    // The clause reads the same records as the page shows, with the text
+    // as a bound value.
+    QVERIFY(!one.where.text.contains(QLatin1String("O'Brien")));
+    QVERIFY(!one.where.params.isEmpty());
+    FbTransaction tr(f.dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+    const QVector<int> ids = ReadWindowIds(tr, one.where, one.orderBy, PageWindow{0, 10});
+    tr.commit();
+    QCOMPARE(ids.size(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(ids[row], page.mainDataSet().value(row, QStringLiteral("ID")).toInt());
+
+    page.grid()->selectionModel()->select(page.grid()->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const CollectionHandOver two = page.handOver();
+    QCOMPARE(two.selectedIds, (QVector<int>{ids[0], ids[2]}));
 }
 
 QTEST_MAIN(TestCollectionPage)
