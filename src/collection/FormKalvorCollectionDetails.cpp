@@ -118,42 +118,6 @@ QPixmap cardPixmap(const QByteArray &front, const QByteArray &back, qreal dpr, c
     return pm;
 }
 
-QTableWidget *makeGrid(const QStringList &headers, QWidget *parent)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setAlternatingRowColors(true);
-    grid->setWordWrap(false);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->horizontalHeader()->setHighlightSections(false);
-    // The last column takes what is left, also after the page was filled
-    // while hidden and is then shown wider.
-    grid->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1, QHeaderView::Stretch);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return grid;
-}
-
-void alignNumberHeadings(QTableWidget *grid, std::initializer_list<int> columns)
-{
-    for (int c : columns) {
-        if (QTableWidgetItem *heading = grid->horizontalHeaderItem(c))
-            heading->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-}
-
-QTableWidgetItem *cell(const QString &text, bool number = false)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(number ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-    if (!text.isEmpty())
-        item->setToolTip(text);
-    return item;
-}
-
 QString dateText(const QDate &date) { return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString(); }
 
 QString yearText(const std::optional<qint64> &year) { return year ? QString::number(*year) : QString(); }
