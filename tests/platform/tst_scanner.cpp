@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -38,19 +37,18 @@ class TestScanner_ : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // The test device reads in a child process that ends through a
-        // broken pipe once a scan is cancelled; the test's crash handler
-        // would report that as a crash.
-        std::signal(SIGPIPE, SIG_IGN);
-    }
     void listsTheTestDevices();
     void scansInEachColourDepth_data();
     void scansInEachColourDepth();
     void jamIsReported();
     void stopEndsTheScan();
     void oversizedScanIsRefused();
+    void helperFaultsAreReported_data();
+    void helperFaultsAreReported();
+    void stuckHelperIsKilledOnStop();
+    void wireCarriesEveryMessage();
+    void wireRefusesNonsense_data();
+    void wireRefusesNonsense();
 };
 
 void TestScanner_::listsTheTestDevices()
@@ -146,6 +144,163 @@ void TestScanner_::oversizedScanIsRefused()
     QVERIFY(failed.wait(20000));
     QVERIFY2(failed.at(0).at(0).toString().contains(QLatin1String("too large")), qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(progress.isEmpty()); // refused before reading
+}
+
+namespace {
+
+// A stand-in helper: a shell script in place of kalvor-scan, for the faults
+// the real one is not made to show.
+struct FakeHelper
+{
+    QTemporaryDir dir;
+    explicit FakeHelper(const QByteArray &script)
+    {
+        QFile f(dir.filePath(QStringLiteral("kalvor-scan")));
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n" + script + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("KALVOR_SCAN_HELPER", QFile::encodeName(f.fileName()));
+    }
+    ~FakeHelper() { qputenv("KALVOR_SCAN_HELPER", original); }
+    const QByteArray original = qgetenv("KALVOR_SCAN_HELPER");
+};
+
+ScanSettings testDevice()
+{
+    ScanSettings settings;
+    settings.device = QStringLiteral("test:0");
+    return settings;
+}
+
+} // namespace
+
+void TestScanner_::helperFaultsAreReported_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$") << QStringLiteral("The scanner driver stopped unexpectedly.");
+    QTest::newRow("silent end") << QByteArray("exit 4") << QStringLiteral("ended without an answer (exit code 4)");
+    QTest::newRow("nonsense") << QByteArray("echo 'Hello from a driver that prints'; exec sleep 60")
+                              << QStringLiteral("not a message");
+    QTest::newRow("picture that does not add up") << QByteArray("printf 'image 12\\n9 9 grey\\n123'; exec sleep 60")
+                                                  << QStringLiteral("does not add up");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("could not be started");
+}
+
+void TestScanner_::helperFaultsAreReported()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+    FakeHelper helper(script);
+    if (script.isEmpty())
+        qputenv("KALVOR_SCAN_HELPER", QFile::encodeName(helper.dir.filePath(QStringLiteral("no-such-helper"))));
+    ScannerSource source;
+    QSignalSpy failed(&source, &ScannerSource::failed);
+    QSignalSpy listed(&source, &ScannerSource::devicesListed);
+    source.scan(testDevice());
+    source.listDevices(); // queued behind the scan, and told the same
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 20000);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains(message), qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY(listed.at(0).at(0).value<QList<ScanDevice>>().isEmpty());
+    QVERIFY(listed.at(0).at(1).toString().contains(message));
+    QVERIFY(!source.isBusy());
+}
+
+void TestScanner_::stuckHelperIsKilledOnStop()
+{
+    // A driver that hangs in a read and never sees the request to stop.
+    FakeHelper helper("trap '' TERM; printf 'progress 1\\n5'; exec sleep 600");
+    ScannerSource source;
+    QSignalSpy progress(&source, &ScannerSource::progress);
+    QSignalSpy stopped(&source, &ScannerSource::stopped);
+    QSignalSpy failed(&source, &ScannerSource::failed);
+    source.scan(testDevice());
+    QVERIFY(progress.wait(20000));
+    QCOMPARE(progress.at(0).at(0).toInt(), 5);
+    source.stop();
+    QVERIFY(stopped.wait(20000));
+    QVERIFY(failed.isEmpty());
+    QVERIFY(!source.isBusy());
+}
+
+void TestScanner_::wireCarriesEveryMessage()
+{
+    QImage grey(3, 2, QImage::Format_Grayscale8);
+    grey.fill(7);
+    grey.setPixel(2, 1, 200);
+    QImage colour(2, 2, QImage::Format_RGB32);
+    colour.fill(qRgb(1, 2, 3));
+    const QList<ScanDevice> devices{{QStringLiteral("test:0"), QStringLiteral("Noname"), QStringLiteral("frontend-tester"), QStringLiteral("virtual device")}};
+    const QByteArray stream = ScanWire::ProgressMessage(40) + ScanWire::DevicesMessage(devices, QStringLiteral("half"))
+                              + ScanWire::FailedMessage(QStringLiteral("Papier gestaut – ü")) + ScanWire::StoppedMessage()
+                              + ScanWire::ImageMessage(grey) + ScanWire::ImageMessage(colour);
+    // Byte by byte: a message may arrive in any number of pieces.
+    ScanWire::Reader reader;
+    QList<ScanWire::Message> messages;
+    for (char c : stream) {
+        reader.feed(QByteArray(1, c));
+        ScanWire::Message m;
+        while (reader.next(&m))
+            messages.append(m);
+    }
+    QVERIFY(!reader.broken());
+    QCOMPARE(messages.size(), 6);
+    using Kind = ScanWire::Message::Kind;
+    QCOMPARE(messages[0].kind, Kind::Progress);
+    QCOMPARE(messages[0].percent, 40);
+    QCOMPARE(messages[1].kind, Kind::Devices);
+    QCOMPARE(messages[1].devices.size(), 1);
+    QCOMPARE(messages[1].devices[0].model, QStringLiteral("frontend-tester"));
+    QCOMPARE(messages[1].text, QStringLiteral("half"));
+    QCOMPARE(messages[2].text, QStringLiteral("Papier gestaut – ü"));
+    QCOMPARE(messages[3].kind, Kind::Stopped);
+    QCOMPARE(messages[4].image, grey);
+    QCOMPARE(messages[5].image, colour);
+
+    ScanSettings settings = testDevice();
+    settings.colour = ScanSettings::Colour::BlackAndWhite;
+    settings.dpi = 600;
+    settings.options = {{QStringLiteral("br-x"), 80.5}, {QStringLiteral("mode"), QStringLiteral("Gray")}};
+    ScanSettings back;
+    QString error;
+    QVERIFY(ScanWire::DecodeSettings(ScanWire::EncodeSettings(settings), &back, &error));
+    QCOMPARE(back.device, settings.device);
+    QCOMPARE(back.colour, settings.colour);
+    QCOMPARE(back.dpi, 600);
+    QCOMPARE(back.options, settings.options);
+    QVERIFY(!ScanWire::DecodeSettings("{\"device\":\"test:0\",\"colour\":\"sepia\",\"dpi\":100}", &back, &error));
+    QVERIFY(error.contains(QLatin1String("sepia")));
+}
+
+void TestScanner_::wireRefusesNonsense_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::newRow("unknown kind") << QByteArray("hello 0\n");
+    QTest::newRow("no length") << QByteArray("stopped\n");
+    QTest::newRow("negative length") << QByteArray("failed -3\n");
+    QTest::newRow("huge length") << QByteArray("image 99999999999\n");
+    QTest::newRow("endless header") << QByteArray(200, 'x');
+    QTest::newRow("progress not a number") << QByteArray("progress 2\nab");
+    QTest::newRow("picture too short") << QByteArray("image 12\n2 2 grey\n123");
+    QTest::newRow("picture too long") << QByteArray("image 14\n2 2 grey\n12345");
+    QTest::newRow("picture of no size") << QByteArray("image 9\n0 0 grey\n");
+    QTest::newRow("picture of a strange kind") << QByteArray("image 13\n1 1 cmyk\n1234");
+    QTest::newRow("picture beyond the limit") << QByteArray("image 17\n99999 99999 grey\n");
+}
+
+void TestScanner_::wireRefusesNonsense()
+{
+    QFETCH(QByteArray, stream);
+    ScanWire::Reader reader;
+    reader.feed(stream);
+    ScanWire::Message m;
+    QVERIFY(!reader.next(&m));
+    QVERIFY(reader.broken());
+    // Nothing after it is read either.
+    reader.feed(ScanWire::StoppedMessage());
+    QVERIFY(!reader.next(&m));
 }
 
 QTEST_GUILESS_MAIN(TestScanner_)

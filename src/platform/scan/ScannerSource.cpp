@@ -1,390 +1,182 @@
 #include "platform/scan/ScannerSource.h"
 
-#include <sane/sane.h>
-#include <sane/saneopts.h>
-
-#include <QMetaObject>
-#include <QScopeGuard>
-#include <QVector>
-
-#include <cstring>
+#include <QCoreApplication>
+#include <QDir>
 
 namespace {
 
-QString text(SANE_String_Const s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
-
-QString statusText(SANE_Status status)
-{
-    return text(sane_strstatus(status));
-}
-
-// The option of the device with this SANE name, or -1.
-int optionIndex(SANE_Handle h, const char *name)
-{
-    SANE_Int count = 0;
-    if (sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-        return -1;
-    for (int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
-        if (d && d->name && std::strcmp(d->name, name) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// Sets an option if the device has it and lets it be set; numbers are
-// brought into the device's range or to its nearest allowed value.
-bool setOption(SANE_Handle h, const QString &name, const QVariant &value)
-{
-    const QByteArray key = name.toUtf8();
-    const int i = optionIndex(h, key.constData());
-    if (i < 0)
-        return false;
-    const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
-    if (!d || !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap))
-        return false;
-    SANE_Status status = SANE_STATUS_INVAL;
-    switch (d->type) {
-    case SANE_TYPE_BOOL: {
-        SANE_Bool b = value.toBool() ? SANE_TRUE : SANE_FALSE;
-        status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, &b, nullptr);
-        break;
-    }
-    case SANE_TYPE_INT:
-    case SANE_TYPE_FIXED: {
-        const bool fixed = d->type == SANE_TYPE_FIXED;
-        const auto toWord = [fixed](double v) { return fixed ? SANE_Word(SANE_FIX(v)) : SANE_Word(qRound(v)); };
-        const auto fromWord = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
-        double v = value.toDouble();
-        if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range)
-            v = qBound(fromWord(d->constraint.range->min), v, fromWord(d->constraint.range->max));
-        if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list && d->constraint.word_list[0] > 0) {
-            double best = fromWord(d->constraint.word_list[1]);
-            for (int k = 1; k <= d->constraint.word_list[0]; ++k) {
-                const double candidate = fromWord(d->constraint.word_list[k]);
-                if (qAbs(candidate - v) < qAbs(best - v))
-                    best = candidate;
-            }
-            v = best;
-        }
-        // A list option (several words) takes the value in every place.
-        QVector<SANE_Word> words(qMax<int>(1, d->size / int(sizeof(SANE_Word))), toWord(v));
-        status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, words.data(), nullptr);
-        break;
-    }
-    case SANE_TYPE_STRING: {
-        QByteArray s = value.toString().toUtf8();
-        if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST && d->constraint.string_list) {
-            // The device's own spelling of the value.
-            bool found = false;
-            for (const SANE_String_Const *e = d->constraint.string_list; *e; ++e) {
-                if (QString::fromUtf8(*e).compare(value.toString(), Qt::CaseInsensitive) == 0) {
-                    s = QByteArray(*e);
-                    found = true;
-                }
-            }
-            if (!found)
-                return false;
-        }
-        QByteArray buffer(qMax(d->size, SANE_Int(s.size() + 1)), '\0');
-        std::memcpy(buffer.data(), s.constData(), size_t(s.size()));
-        status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
-        break;
-    }
-    default:
-        return false;
-    }
-    return status == SANE_STATUS_GOOD;
-}
-
-// The first of the modes the device offers.
-bool setMode(SANE_Handle h, ScanSettings::Colour colour)
-{
-    switch (colour) {
-    case ScanSettings::Colour::BlackAndWhite:
-        if (setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART))
-            || setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral("Binary")))
-            return true;
-        // Devices without a line-art mode scan grey of depth 1.
-        if (setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY))) {
-            setOption(h, QStringLiteral(SANE_NAME_BIT_DEPTH), 1);
-            return true;
-        }
-        return false;
-    case ScanSettings::Colour::Grey:
-        if (setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY))
-            || setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral("Grayscale"))) {
-            setOption(h, QStringLiteral(SANE_NAME_BIT_DEPTH), 8);
-            return true;
-        }
-        return false;
-    case ScanSettings::Colour::Colour:
-        if (setOption(h, QStringLiteral(SANE_NAME_SCAN_MODE), QStringLiteral(SANE_VALUE_SCAN_MODE_COLOR))) {
-            setOption(h, QStringLiteral(SANE_NAME_BIT_DEPTH), 8);
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
+// How long the helper has to end after Stop, or after its answer, before it
+// is killed: closing a device can take a moment, never this long.
+constexpr int GraceMs = 5000;
 
 } // namespace
-
-QString ScanDevice::label() const
-{
-    const QString what = QStringList{vendor, model}.join(QLatin1Char(' ')).trimmed();
-    return what.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(what, name);
-}
-
-QImage ScanFrameToImage(const QByteArray &bytes, int format, int depth, int pixelsPerLine, int bytesPerLine, int lines)
-{
-    if (pixelsPerLine <= 0 || bytesPerLine <= 0 || lines <= 0 || bytes.size() < qint64(bytesPerLine) * lines)
-        return QImage();
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const auto sample16 = [](const uchar *p) {
-        quint16 v;
-        std::memcpy(&v, p, 2); // the machine's own byte order
-        return uchar(v >> 8);
-    };
-    if (format == SANE_FRAME_GRAY) {
-        QImage image(pixelsPerLine, lines, QImage::Format_Grayscale8);
-        for (int y = 0; y < lines; ++y) {
-            const uchar *in = data + qint64(y) * bytesPerLine;
-            uchar *out = image.scanLine(y);
-            for (int x = 0; x < pixelsPerLine; ++x) {
-                if (depth == 1)
-                    out[x] = (in[x / 8] & (0x80 >> (x % 8))) ? 0 : 255; // a set bit is black
-                else if (depth == 16)
-                    out[x] = sample16(in + 2 * x);
-                else
-                    out[x] = in[x];
-            }
-        }
-        return image;
-    }
-    if (format == SANE_FRAME_RGB && (depth == 8 || depth == 16)) {
-        QImage image(pixelsPerLine, lines, QImage::Format_RGB32);
-        const int step = depth == 16 ? 2 : 1;
-        for (int y = 0; y < lines; ++y) {
-            const uchar *in = data + qint64(y) * bytesPerLine;
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < pixelsPerLine; ++x) {
-                const uchar *p = in + 3 * step * x;
-                out[x] = step == 2 ? qRgb(sample16(p), sample16(p + 2), sample16(p + 4)) : qRgb(p[0], p[1], p[2]);
-            }
-        }
-        return image;
-    }
-    return QImage();
-}
 
 ScannerSource::ScannerSource(QObject *parent)
     : QObject(parent)
 {
-    m_worker = std::thread([this] { run(); });
+    m_killTimer.setSingleShot(true);
+    m_killTimer.setInterval(GraceMs);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] {
+        if (m_process)
+            m_process->kill();
+    });
 }
 
 ScannerSource::~ScannerSource()
 {
-    m_stop = true;
-    {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-        m_tasks.clear();
+    m_queue.clear();
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->terminate();
+    if (!m_process->waitForFinished(GraceMs)) {
+        m_process->kill();
+        m_process->waitForFinished(GraceMs);
     }
-    m_wake.notify_all();
-    m_worker.join();
 }
 
-void ScannerSource::post(std::function<void()> task)
+QString ScannerSource::helperPath()
 {
-    ++m_pending;
-    m_busy = true;
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back([this, task = std::move(task)] {
-            task();
-            if (--m_pending == 0)
-                m_busy = false;
-        });
-    }
-    m_wake.notify_all();
-}
-
-void ScannerSource::run()
-{
-    SANE_Int version = 0;
-    const SANE_Status init = sane_init(&version, nullptr);
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
-            if (m_quit)
-                break;
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-        }
-        if (init != SANE_STATUS_GOOD) {
-            const QString error = statusText(init);
-            QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
-            if (--m_pending == 0)
-                m_busy = false;
-            continue;
-        }
-        task();
-    }
-    if (init == SANE_STATUS_GOOD)
-        sane_exit();
+    const QString configured = qEnvironmentVariable("KALVOR_SCAN_HELPER");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kalvor-scan"));
 }
 
 void ScannerSource::listDevices()
 {
-    post([this] { doList(); });
+    m_queue.push_back(Job{});
+    startNext();
 }
 
 void ScannerSource::scan(const ScanSettings &settings)
 {
-    m_stop = false;
-    post([this, settings] { doScan(settings); });
+    m_queue.push_back(Job{true, settings});
+    startNext();
 }
 
 void ScannerSource::stop()
 {
-    if (m_busy)
-        m_stop = true;
-}
-
-void ScannerSource::doList()
-{
-    const SANE_Device **list = nullptr;
-    const SANE_Status status = sane_get_devices(&list, SANE_FALSE);
-    QList<ScanDevice> devices;
-    QString error;
-    if (status != SANE_STATUS_GOOD)
-        error = statusText(status);
-    for (int i = 0; list && list[i]; ++i)
-        devices.append({text(list[i]->name), text(list[i]->vendor), text(list[i]->model), text(list[i]->type)});
-    QMetaObject::invokeMethod(this, [this, devices, error] { emit devicesListed(devices, error); }, Qt::QueuedConnection);
-}
-
-void ScannerSource::doScan(const ScanSettings &settings)
-{
-    const auto fail = [this](const QString &message) {
-        QMetaObject::invokeMethod(this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
-    };
-    const auto report = [this](int percent) {
-        QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
-    };
-    SANE_Handle h = nullptr;
-    const QByteArray device = settings.device.toUtf8();
-    SANE_Status status = sane_open(device.constData(), &h);
-    if (status != SANE_STATUS_GOOD) {
-        fail(statusText(status));
+    // Only a scan stops; a device list is short and is left to finish.
+    if (!m_process || !m_job.isScan || m_answered || m_stopRequested)
         return;
-    }
-    const auto closeDevice = qScopeGuard([&h] {
-        sane_cancel(h);
-        sane_close(h);
+    m_stopRequested = true;
+    m_process->terminate();
+    m_killTimer.start();
+}
+
+void ScannerSource::startNext()
+{
+    if (m_process || m_queue.empty())
+        return;
+    m_job = m_queue.front();
+    m_queue.pop_front();
+    m_reader = ScanWire::Reader();
+    m_answered = false;
+    m_stopRequested = false;
+
+    const QString helper = helperPath();
+    auto *process = new QProcess(this);
+    m_process = process;
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, &QProcess::readyReadStandardOutput, this, &ScannerSource::readAnswers);
+    connect(process, &QProcess::finished, this, &ScannerSource::onFinished);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onFinished();
     });
-    setMode(h, settings.colour);
-    setOption(h, QStringLiteral(SANE_NAME_SCAN_RESOLUTION), settings.dpi);
-    for (const auto &[name, value] : settings.options)
-        setOption(h, name, value);
+    QStringList arguments;
+    if (m_job.isScan)
+        arguments << QStringLiteral("scan") << QString::fromUtf8(ScanWire::EncodeSettings(m_job.settings));
+    else
+        arguments << QStringLiteral("list");
+    process->start(helper, arguments, QIODevice::ReadOnly);
+}
 
-    // One frame, or three (red, green, blue) from devices that scan a colour
-    // at a time.
-    QImage image;
-    QByteArray channels[3];
-    int width = 0;
-    int height = 0;
-    for (;;) {
-        if (m_stop) {
-            QMetaObject::invokeMethod(this, [this] { emit stopped(); }, Qt::QueuedConnection);
-            return;
-        }
-        status = sane_start(h);
-        if (status != SANE_STATUS_GOOD) {
-            fail(statusText(status));
-            return;
-        }
-        SANE_Parameters p{};
-        status = sane_get_parameters(h, &p);
-        if (status != SANE_STATUS_GOOD) {
-            fail(statusText(status));
-            return;
-        }
-        if (qint64(p.pixels_per_line) * qMax(p.lines, 1) > MaxPixels) {
-            fail(QStringLiteral("The scan would be too large (%1 x %2 pixels). Choose a lower resolution or a smaller area.")
-                     .arg(p.pixels_per_line)
-                     .arg(p.lines));
-            return;
-        }
-        const qint64 expected = p.lines > 0 ? qint64(p.bytes_per_line) * p.lines : -1;
-        QByteArray bytes;
-        if (expected > 0)
-            bytes.reserve(expected);
-        QByteArray chunk(64 * 1024, '\0');
-        int lastPercent = -2;
-        for (;;) {
-            if (m_stop) {
-                QMetaObject::invokeMethod(this, [this] { emit stopped(); }, Qt::QueuedConnection);
-                return;
-            }
-            SANE_Int length = 0;
-            status = sane_read(h, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &length);
-            if (status == SANE_STATUS_EOF)
-                break;
-            if (status != SANE_STATUS_GOOD) {
-                fail(statusText(status));
-                return;
-            }
-            bytes.append(chunk.constData(), length);
-            if (expected > 0 && bytes.size() > expected + p.bytes_per_line) {
-                fail(QStringLiteral("The scanner sent more than it announced."));
-                return;
-            }
-            if (qint64(bytes.size()) > MaxPixels * 6) {
-                fail(QStringLiteral("The scan is too large."));
-                return;
-            }
-            const int percent = expected > 0 ? int(bytes.size() * 100 / expected) : -1;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                report(percent);
-            }
-        }
-        const int lines = p.bytes_per_line > 0 ? int(bytes.size() / p.bytes_per_line) : 0;
-        width = p.pixels_per_line;
-        height = height == 0 ? lines : qMin(height, lines);
-        if (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB) {
-            image = ScanFrameToImage(bytes, p.format, p.depth, p.pixels_per_line, p.bytes_per_line, lines);
-        } else if (p.format >= SANE_FRAME_RED && p.format <= SANE_FRAME_BLUE) {
-            const QImage grey = ScanFrameToImage(bytes, SANE_FRAME_GRAY, p.depth, p.pixels_per_line, p.bytes_per_line, lines);
-            QByteArray plane;
-            for (int y = 0; y < grey.height(); ++y)
-                plane.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
-            channels[p.format - SANE_FRAME_RED] = plane;
-        }
-        if (p.last_frame)
-            break;
+void ScannerSource::readAnswers()
+{
+    if (!m_process)
+        return;
+    m_reader.feed(m_process->readAllStandardOutput());
+    ScanWire::Message message;
+    while (m_reader.next(&message))
+        deliver(message);
+    if (m_reader.broken() && !m_answered) {
+        // Whatever follows is not trusted; the helper is ended.
+        m_process->kill();
     }
-    if (image.isNull() && !channels[0].isEmpty() && !channels[1].isEmpty() && !channels[2].isEmpty() && width > 0 && height > 0) {
-        image = QImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const qint64 at = qint64(y) * width + x;
-                out[x] = qRgb(uchar(channels[0][at]), uchar(channels[1][at]), uchar(channels[2][at]));
-            }
-        }
-    }
-    if (image.isNull()) {
-        fail(QStringLiteral("The scanner sent a picture of a kind that cannot be read."));
+}
+
+void ScannerSource::deliver(const ScanWire::Message &message)
+{
+    if (m_answered)
+        return;
+    using Kind = ScanWire::Message::Kind;
+    if (message.kind == Kind::Progress) {
+        if (m_job.isScan && !m_stopRequested)
+            emit progress(message.percent);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, image] { emit scanned(image); }, Qt::QueuedConnection);
+    m_answered = true;
+    m_killTimer.start(); // the helper only has to close down now
+    if (m_stopRequested) {
+        emit stopped();
+        return;
+    }
+    switch (message.kind) {
+    case Kind::Devices:
+        emit devicesListed(message.devices, message.text);
+        break;
+    case Kind::Failed:
+        emit failed(message.text);
+        break;
+    case Kind::Stopped:
+        emit stopped();
+        break;
+    case Kind::Image:
+        emit scanned(message.image);
+        break;
+    case Kind::Progress:
+        break;
+    }
+}
+
+void ScannerSource::onFinished()
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process;
+    m_process = nullptr;
+    m_killTimer.stop();
+    // The last of its output may come with the end.
+    m_reader.feed(process->readAllStandardOutput());
+    ScanWire::Message message;
+    while (m_reader.next(&message))
+        deliver(message);
+    QString why;
+    if (process->error() == QProcess::FailedToStart)
+        why = QStringLiteral("The scanning helper %1 could not be started: %2")
+                  .arg(QDir::toNativeSeparators(process->program()), process->errorString());
+    else if (m_reader.broken())
+        why = m_reader.error();
+    else if (process->exitStatus() == QProcess::CrashExit)
+        why = QStringLiteral("The scanner driver stopped unexpectedly.");
+    else
+        why = QStringLiteral("The scanner driver ended without an answer (exit code %1).").arg(process->exitCode());
+    process->disconnect(this);
+    process->deleteLater();
+    if (!m_answered)
+        endUnanswered(why);
+    startNext();
+}
+
+void ScannerSource::endUnanswered(const QString &why)
+{
+    m_answered = true;
+    if (m_stopRequested)
+        emit stopped();
+    else if (m_job.isScan)
+        emit failed(why);
+    else
+        emit devicesListed({}, why);
 }

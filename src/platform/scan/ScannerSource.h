@@ -1,54 +1,31 @@
 #pragma once
 
+#include "platform/scan/ScanTypes.h"
+#include "platform/scan/ScanWire.h"
+
 #include <QImage>
-#include <QList>
 #include <QObject>
-#include <QString>
-#include <QVariant>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
 
-// A scanner device as SANE names it.
-struct ScanDevice
-{
-    QString name;   // what sane_open takes
-    QString vendor;
-    QString model;
-    QString type;
-    // "Vendor Model (name)" for a list the user picks from.
-    QString label() const;
-};
-
-struct ScanSettings
-{
-    enum class Colour { BlackAndWhite, Grey, Colour };
-    QString device;
-    Colour colour = Colour::Colour;
-    int dpi = 100;
-    // Further device options by SANE name (as a device's own settings
-    // dialog would set them); values that do not fit are left out.
-    QList<QPair<QString, QVariant>> options;
-};
-
-// Pictures from scanners through SANE. Every SANE call runs on one worker
-// thread of this object, from sane_init to sane_exit, so the window stays
+// Pictures from scanners. Every SANE call runs in the scanning helper
+// (kalvor-scan), a process started for each command: the window stays
 // responsive while devices are listed (which can take seconds) or a page is
-// read. Results arrive as queued signals on the owner's thread.
+// read, and whatever a driver does wrong ends with the helper. Commands run
+// one after another; results arrive as signals on the owner's thread.
 //
-// A scan can be stopped: the worker cancels the device between two reads.
-// A scan whose picture would exceed MaxPixels is refused before it starts.
+// A scan can be stopped: the helper cancels the device between two reads. A
+// helper that does not end in time after Stop, or after it has answered, is
+// killed. A scan whose picture would exceed MaxScanPixels is refused before
+// it starts.
 class ScannerSource : public QObject
 {
     Q_OBJECT
 public:
-    // What a picture may have: Qt's own limit on decoding (128 MB at 32 bits
-    // a pixel) applies to scans too.
-    static constexpr qint64 MaxPixels = 128LL * 1024 * 1024 / 4;
+    static constexpr qint64 MaxPixels = MaxScanPixels;
 
     explicit ScannerSource(QObject *parent = nullptr);
     ~ScannerSource() override;
@@ -60,7 +37,11 @@ public:
     void scan(const ScanSettings &settings);
     // Ends a running scan (stopped() follows); nothing when none runs.
     void stop();
-    bool isBusy() const { return m_busy.load(); }
+    bool isBusy() const { return m_process || !m_queue.empty(); }
+
+    // Where the helper is: $KALVOR_SCAN_HELPER, or kalvor-scan beside the
+    // program.
+    static QString helperPath();
 
 signals:
     void devicesListed(const QList<ScanDevice> &devices, const QString &error);
@@ -71,24 +52,23 @@ signals:
     void stopped();
 
 private:
-    void run();
-    void post(std::function<void()> task);
-    void doList();
-    void doScan(const ScanSettings &settings);
+    struct Job
+    {
+        bool isScan = false;
+        ScanSettings settings;
+    };
+    void startNext();
+    void readAnswers();
+    void onFinished();
+    void deliver(const ScanWire::Message &message);
+    // The end of a job that got no answer of its own.
+    void endUnanswered(const QString &why);
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_quit = false;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_busy{false};
-    std::atomic<int> m_pending{0};
-    std::thread m_worker;
+    std::deque<Job> m_queue;
+    Job m_job;
+    QPointer<QProcess> m_process;
+    ScanWire::Reader m_reader;
+    bool m_answered = false;
+    bool m_stopRequested = false;
+    QTimer m_killTimer;
 };
-
-Q_DECLARE_METATYPE(ScanDevice)
-
-// Turns the bytes of one SANE frame into a picture: grey of depth 1 (a set
-// bit is black), 8 or 16, or RGB of depth 8 or 16. Null for other kinds.
-// Exposed for tests.
-QImage ScanFrameToImage(const QByteArray &bytes, int format, int depth, int pixelsPerLine, int bytesPerLine, int lines);
