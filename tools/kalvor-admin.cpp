@@ -65,11 +65,8 @@ int fail(const QString &message)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runCommand(int argc, char *argv[])
 {
-    FbEnvironment::prepare();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
@@ -124,4 +121,19 @@ int main(int argc, char *argv[])
         return fail(e.message());
     }
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    FbEnvironment::prepare();
+    const int result = runCommand(argc, argv);
+    // The engine ends its work (a failed restore's included) before the
+    // process does: left to the library's exit handlers, an engine thread
+    // can still be running when its code is unloaded, and the process
+    // crashes after it has reported its result.
+    WaitForBackupAndRestoreToEnd();
+    FbEnvironment::shutdown();
+    return result;
 }

@@ -1,5 +1,6 @@
 #include "LegacyCollection.h"
 #include "TestFolder.h"
+#include "TestSql.h"
 
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -54,13 +55,7 @@ QVariant scalar(FbAttachment &db, const QString &sql, const QVariantList &params
 
 QList<QVariantList> rows(FbAttachment &db, const QString &sql)
 {
-    FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
-    FbStatement st(tr, sql);
-    st.open();
-    QList<QVariantList> out;
-    while (st.fetch())
-        out.append(st.rowValues());
-    return out;
+    return RowsSql(db, sql);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/firebird/FbAttachment.h"
+#include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
 #include <QVariant>
@@ -20,4 +21,16 @@ inline QVariant ScalarSql(FbAttachment &db, const QString &sql, const QVariantLi
     const QVariant value = tr.scalar(sql, params);
     tr.commit();
     return value;
+}
+
+// Every row of a query, each as its list of values.
+inline QList<QVariantList> RowsSql(FbAttachment &db, const QString &sql)
+{
+    FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+    FbStatement st(tr, sql);
+    st.open();
+    QList<QVariantList> out;
+    while (st.fetch())
+        out.append(st.rowValues());
+    return out;
 }

@@ -5,6 +5,12 @@
 
 #include <ibase.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <chrono>
+#include <thread>
+
 using namespace Firebird;
 using fbinternal::call;
 
@@ -33,6 +39,25 @@ IService *attachServices(const FbConnectOptions &options)
     return service;
 }
 
+// The threads this process runs now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A utility that fails reports it while the thread the engine started for
+// it is still ending. If the process ends meanwhile (a command-line run that
+// reports the failure and exits), the engine's shutdown unloads its library
+// under that thread and the process crashes. So a failed job returns only
+// once the process is back to the threads it had before the job started,
+// or after three seconds at most.
+void waitForServiceThread(int threadsBefore)
+{
+    QDeadlineTimer deadline(3000);
+    while (threadCount() > threadsBefore && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // Starts the prepared action and hands its verbose output to the caller line
 // by line until the service reports that it has finished. Once the stop flag
 // is set, lines are no longer handed on, but the service is still read to its
@@ -56,6 +81,7 @@ void runService(fbinternal::ParamBlock &start, const Job &job, const QString &fi
             service->release();
         }
     };
+    const int threadsBefore = threadCount();
     try {
         call([&](ThrowStatusWrapper *st) { service->start(st, start.length(), start.data()); });
 
@@ -109,6 +135,7 @@ void runService(fbinternal::ParamBlock &start, const Job &job, const QString &fi
             throw FbError(unfinishedMessage);
     } catch (...) {
         detach();
+        waitForServiceThread(threadsBefore);
         throw;
     }
     detach();
