@@ -4,6 +4,9 @@
 // ends with this process and never reaches the program.
 //
 //   kalvor-scan list             lists the devices
+//   kalvor-scan options <device> [<settings>]
+//                                describes the device's settings, after
+//                                applying the given ones as a scan would
 //   kalvor-scan scan <settings>  scans one page; SIGTERM stops it
 //
 // Answers go to the standard output as ScanWire messages. Drivers that print
@@ -73,6 +76,18 @@ int main(int argc, char **argv)
         answer(ScanWire::DevicesMessage(devices, error));
         finish(0); // SANE is left open: see finish()
     }
+    if (command == "options" && (argc == 3 || argc == 4)) {
+        ScanSettings settings;
+        QString error;
+        if (argc == 4 && !ScanWire::DecodeSettings(QByteArray(argv[3]), &settings, &error)) {
+            answer(ScanWire::OptionsMessage({}, error));
+            finish(2);
+        }
+        SaneSession sane;
+        const QList<ScanOption> options = sane.listOptions(QString::fromUtf8(argv[2]), argc == 4 ? &settings : nullptr, &error);
+        answer(ScanWire::OptionsMessage(options, error));
+        finish(0);
+    }
     if (command == "scan" && argc == 3) {
         ScanSettings settings;
         QString error;
@@ -91,6 +106,6 @@ int main(int argc, char **argv)
             answer(ScanWire::ImageMessage(outcome.image));
         finish(0);
     }
-    std::fprintf(stderr, "usage: kalvor-scan list | kalvor-scan scan <settings as JSON>\n");
+    std::fprintf(stderr, "usage: kalvor-scan list | kalvor-scan options <device> [<settings as JSON>] | kalvor-scan scan <settings as JSON>\n");
     finish(2);
 }
