@@ -143,7 +143,10 @@ void ScanView::paintEvent(QPaintEvent *)
     p.drawImage(m.toView(QRectF(source)), m_image, source);
     const QRectF s = shownSelection();
     if (m_selectable && !s.isEmpty()) {
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
+        // Dark dashes over a light line: visible on any picture.
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRect(s);
+        p.setPen(QPen(Qt::black, 2, Qt::DashLine));
         p.drawRect(s);
         p.setPen(QPen(palette().color(QPalette::Highlight), 1));
         p.setBrush(palette().color(QPalette::Base));

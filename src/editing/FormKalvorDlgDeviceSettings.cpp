@@ -37,7 +37,7 @@ TfrmKalvorDlgDeviceSettings::TfrmKalvorDlgDeviceSettings(const QString &device, 
 {
     setObjectName(QStringLiteral("frmKalvorDlgDeviceSettings"));
     setWindowTitle(QStringLiteral("Device Settings"));
-    resize(520, 640);
+    resize(600, 660);
     auto *layout = new QVBoxLayout(this);
     auto *deviceLabel = new QLabel(QStringLiteral("Device: %1").arg(device), this);
     deviceLabel->setTextFormat(Qt::PlainText);
@@ -49,6 +49,8 @@ TfrmKalvorDlgDeviceSettings::TfrmKalvorDlgDeviceSettings(const QString &device, 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The inputs narrow to the width instead: one direction to scroll.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Scan"));
@@ -149,6 +151,8 @@ QWidget *TfrmKalvorDlgDeviceSettings::makeEditor(const ScanOption &o, QWidget *p
     }
     if ((number && o.constraint == ScanOption::Constraint::WordList) || o.constraint == ScanOption::Constraint::StringList) {
         auto *combo = new QComboBox(parent);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
         if (number) {
             for (double w : o.words)
                 combo->addItem(numberText(w, fixed) + (o.unit.isEmpty() ? QString() : QLatin1Char(' ') + o.unit), w);

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,6 +129,7 @@ private slots:
     void editorActionsReachTheFile();
     void scannedBackAloneIsTaken();
     void deviceSettingsChangeTheScan();
+    void sourceViewZoomsAndDragsTheSelection();
     void viewerPlacement_data();
     void viewerPlacement();
     void viewersShowCopyAndTurn();
@@ -309,6 +311,44 @@ void TestEditorPictures::deviceSettingsChangeTheScan()
     const auto kept = TfrmKalvorAddPictureFromDevice::msDeviceChoices.value(QStringLiteral("test:0"));
     QCOMPARE(kept.last(), (QPair<QString, QVariant>(QStringLiteral("test-picture"), QStringLiteral("Solid white"))));
     TfrmKalvorAddPictureFromDevice::msDeviceChoices.clear();
+}
+
+void TestEditorPictures::sourceViewZoomsAndDragsTheSelection()
+{
+    ScanView view(true);
+    view.resize(400, 300);
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    view.setImage(page);
+    QVERIFY(view.isFitted());
+    QCOMPARE(view.mapping().scale, 0.5);
+    view.setSelection(QRect(100, 100, 200, 100));
+    view.zoomAt(QPointF(0, 0), 2.0);
+    QCOMPARE(view.mapping().scale, 1.0);
+    QCOMPARE(view.selection(), QRect(100, 100, 200, 100));
+
+    // Dragging inside the selection moves it, by picture pixels.
+    const auto send = [&view](QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    const QPointF inside = view.mapping().toView(QPointF(200, 150));
+    send(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    send(QEvent::MouseMove, inside + QPointF(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, inside + QPointF(30, 20), Qt::NoButton);
+    QCOMPARE(view.selection(), QRect(130, 120, 200, 100));
+    // Its bottom right handle resizes it.
+    const QPointF corner = view.mapping().toView(QPointF(330, 220));
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner + QPointF(-30, 10), Qt::NoButton);
+    QCOMPARE(view.selection(), QRect(130, 120, 170, 110));
+
+    // The same page adjusted keeps the zoom; another page shows whole.
+    view.setImage(page.copy());
+    QVERIFY(!view.isFitted());
+    view.setImage(QImage(100, 100, QImage::Format_RGB32));
+    QVERIFY(view.isFitted());
+    QCOMPARE(view.mapping().scale, 1.0);
 }
 
 void TestEditorPictures::viewerPlacement_data()
