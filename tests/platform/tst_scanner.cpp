@@ -47,6 +47,7 @@ private slots:
     void helperFaultsAreReported_data();
     void helperFaultsAreReported();
     void stuckHelperIsKilledOnStop();
+    void waitingScanIsDroppedOnStop();
     void optionsDescribeTheDevice();
     void wireCarriesEveryMessage();
     void wireRefusesNonsense_data();
@@ -336,6 +337,23 @@ void TestScanner_::optionsDescribeTheDevice()
     QVERIFY(listed.at(2).at(1).value<QList<ScanOption>>().isEmpty());
     QVERIFY(!listed.at(2).at(2).toString().isEmpty());
     QTRY_VERIFY(!scanner.source->isBusy());
+}
+
+void TestScanner_::waitingScanIsDroppedOnStop()
+{
+    // The settings take their time; the scan asked for meanwhile waits.
+    FakeHelper helper("case \"$1\" in options) exec sleep 60;; esac; exit 4");
+    ScannerSource source;
+    QSignalSpy stopped(&source, &ScannerSource::stopped);
+    QSignalSpy failed(&source, &ScannerSource::failed);
+    QSignalSpy listed(&source, &ScannerSource::optionsListed);
+    source.listOptions(QStringLiteral("test:0"));
+    source.scan(testDevice());
+    source.stop();
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(source.isBusy()); // the settings are still asked for
+    QVERIFY(failed.isEmpty());
+    QVERIFY(listed.isEmpty());
 }
 
 void TestScanner_::wireCarriesEveryMessage()

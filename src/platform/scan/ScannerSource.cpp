@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 // How long the helper has to end after Stop, or after its answer, before it
@@ -71,8 +73,18 @@ void ScannerSource::scan(const ScanSettings &settings)
 
 void ScannerSource::stop()
 {
+    // A scan still waiting for its turn (behind a device list or a
+    // description of settings) is dropped.
+    if (!(m_process && m_job.isScan())) {
+        const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Job &job) { return job.isScan(); });
+        if (waiting != m_queue.end()) {
+            m_queue.erase(waiting);
+            emit stopped();
+        }
+        return;
+    }
     // Only a scan stops; a device list is short and is left to finish.
-    if (!m_process || !m_job.isScan() || m_answered || m_stopRequested)
+    if (m_answered || m_stopRequested)
         return;
     m_stopRequested = true;
     m_process->terminate();

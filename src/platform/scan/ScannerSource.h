@@ -42,7 +42,8 @@ public:
     // Scans one page; progress() while reading, then scanned(), failed()
     // or stopped().
     void scan(const ScanSettings &settings);
-    // Ends a running scan (stopped() follows); nothing when none runs.
+    // Ends a running scan, or drops one still waiting (stopped() follows);
+    // nothing when there is none.
     void stop();
     bool isBusy() const { return m_process || !m_queue.empty(); }
 
