@@ -157,16 +157,24 @@ int main(int argc, char *argv[])
             qputenv("KALVOR_SCAN_HELPER",
                     QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kalvor-scan"))));
         TfrmKalvorAddPictureFromDevice::msPicFromDevice = front;
-        report("acquisition window shown", timed([&] {
-                   auto *window = new TfrmKalvorAddPictureFromDevice(dm);
-                   window->show();
-                   window->repaint();
-                   QApplication::processEvents();
-                   window->close();
-                   delete window;
-                   QApplication::processEvents();
-               }),
-               500);
+        std::vector<double> shown;
+        std::vector<double> closed;
+        for (int i = 0; i < Runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto *window = new TfrmKalvorAddPictureFromDevice(dm);
+            window->show();
+            window->repaint();
+            QApplication::processEvents();
+            shown.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            window->close();
+            delete window; // the helper may still be listing
+            QApplication::processEvents();
+            closed.push_back(t.nsecsElapsed() / 1e6);
+        }
+        report("acquisition window shown", shown, 500);
+        report("acquisition window closed while listing", closed, 100);
     } catch (const KalvorError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

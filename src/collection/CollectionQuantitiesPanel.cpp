@@ -36,6 +36,8 @@ CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
     chkHideEmptyRecords->setObjectName(QStringLiteral("chkHideEmptyRecords"));
     bar->addWidget(chkHideEmptyRecords);
     bar->addWidget(chkChangeStatuses);
+    setTabOrder(chkHideEmptyRecords, chkChangeStatuses);
+    setTabOrder(chkChangeStatuses, tvQuantites);
     bar->addStretch(1);
     left->addLayout(bar);
     layout->addLayout(left, 1);

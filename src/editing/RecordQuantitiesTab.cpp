@@ -29,6 +29,9 @@ RecordQuantitiesTab::RecordQuantitiesTab(TDMKalvor &dm, TDMKalvorList *lists, QW
     boxLayout->addWidget(tvQuantites, 1);
     layout->addWidget(box, 1);
     layout->addWidget(chkChangeStatuses);
+    // The buttons first, then the grid and the box, as they stand.
+    setTabOrder(findChild<QPushButton *>(QStringLiteral("btnQuantitiesRestoreDefaults")), tvQuantites);
+    setTabOrder(tvQuantites, chkChangeStatuses);
 
     connect(tvQuantites->gridModel(), &ConditionGridModel::rowPosted, this,
             [this](int row) { afterPost(cdsQuantitesShow.changed(row) == ConditionGridTable::Changed); });

@@ -7,7 +7,8 @@
 //   kalvor-scan options <device> [<settings>]
 //                                describes the device's settings, after
 //                                applying the given ones as a scan would
-//   kalvor-scan scan <settings>  scans one page; SIGTERM stops it
+//   kalvor-scan scan <settings>  scans one page; SIGTERM stops it (the
+//                                other commands end at once on SIGTERM)
 //
 // Answers go to the standard output as ScanWire messages. Drivers that print
 // to the standard output are sent to the standard error instead, so they
@@ -61,14 +62,19 @@ int main(int argc, char **argv)
     answerFd = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction term {};
-    term.sa_handler = onTerminate;
-    term.sa_flags = SA_RESTART;
-    sigemptyset(&term.sa_mask);
-    sigaction(SIGTERM, &term, nullptr);
-    sigaction(SIGINT, &term, nullptr);
-
     const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // Only a scan is stopped gently, between two reads, so the device is
+    // cancelled and closed; any other command just ends when told to (a
+    // window closed while devices are still being listed must not wait).
+    if (command == "scan") {
+        struct sigaction term {};
+        term.sa_handler = onTerminate;
+        term.sa_flags = SA_RESTART;
+        sigemptyset(&term.sa_mask);
+        sigaction(SIGTERM, &term, nullptr);
+        sigaction(SIGINT, &term, nullptr);
+    }
+
     if (command == "list" && argc == 2) {
         SaneSession sane;
         QString error;
