@@ -4,7 +4,10 @@
 //    sides) and the two sides decoded for the editor's header,
 //  - a picture file of the same size is read and stored as its front (the
 //    editor's save of that change),
-//  - the two-sided viewer is opened on its sides until it is painted.
+//  - the two-sided viewer is opened on its sides until it is painted,
+//  - the acquisition window ("Add Image from Device") is opened with the
+//    last scan (a 600-DPI side) in its source view until it is painted,
+//    while the scanning helper lists the devices.
 // Each is run five times; the median, least and most are reported.
 //
 // Usage: bench_editing [FILE] — without a file, 100,000 records are
@@ -15,6 +18,7 @@
 #include "collection/CollectionQuery.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
+#include "editing/FormKalvorAddPictureFromDevice.h"
 #include "editing/FormKalvorDlgPicture.h"
 #include "editing/PictureSet.h"
 #include "editing/RecordEditing.h"
@@ -22,6 +26,7 @@
 #include "platform/firebird/FbTransaction.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -146,6 +151,30 @@ int main(int argc, char *argv[])
                    QApplication::processEvents();
                }),
                300);
+
+        // The helper is built beside the program, one folder up from here.
+        if (qEnvironmentVariableIsEmpty("KALVOR_SCAN_HELPER"))
+            qputenv("KALVOR_SCAN_HELPER",
+                    QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kalvor-scan"))));
+        TfrmKalvorAddPictureFromDevice::msPicFromDevice = front;
+        std::vector<double> shown;
+        std::vector<double> closed;
+        for (int i = 0; i < Runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto *window = new TfrmKalvorAddPictureFromDevice(dm);
+            window->show();
+            window->repaint();
+            QApplication::processEvents();
+            shown.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            window->close();
+            delete window; // the helper may still be listing
+            QApplication::processEvents();
+            closed.push_back(t.nsecsElapsed() / 1e6);
+        }
+        report("acquisition window shown", shown, 500);
+        report("acquisition window closed while listing", closed, 100);
     } catch (const KalvorError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
-    : QWidget(parent)
+    : QuantitiesGridPanel(nullptr, parent)
 {
     // The buttons stand in a column at the right, as beside the purchases
     // and sales, and the two boxes above the grid: in one row with the
@@ -29,38 +29,23 @@ CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
     left->setSpacing(2);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    const auto button = [&](const QString &caption, const char *name, void (CollectionQuantitiesPanel::*slot)()) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    button(QStringLiteral("Add"), "btnQuantityAdd", &CollectionQuantitiesPanel::Add);
-    button(QStringLiteral("Edit"), "btnQuantityEdit", &CollectionQuantitiesPanel::Edit);
-    button(QStringLiteral("Delete"), "btnQuantityDelete", &CollectionQuantitiesPanel::Delete);
-    button(QStringLiteral("Customize Quantities"), "btnCustomizeQuantities", &CollectionQuantitiesPanel::CustomizeQuantities);
-    button(QStringLiteral("Restore Defaults"), "btnQuantitiesRestoreDefaults", &CollectionQuantitiesPanel::RestoreDefaults);
-    buttons->addStretch(1);
+    addGridButtons(buttons, this, false);
     auto *bar = new QHBoxLayout;
     bar->setSpacing(12);
     chkHideEmptyRecords = new QCheckBox(QStringLiteral("Hide empty records"), this);
     chkHideEmptyRecords->setObjectName(QStringLiteral("chkHideEmptyRecords"));
     bar->addWidget(chkHideEmptyRecords);
-    chkChangeStatuses = new QCheckBox(QStringLiteral("Change statuses depending on quantities"), this);
-    chkChangeStatuses->setObjectName(QStringLiteral("chkChangeStatuses"));
     bar->addWidget(chkChangeStatuses);
+    setTabOrder(chkHideEmptyRecords, chkChangeStatuses);
+    setTabOrder(chkChangeStatuses, tvQuantites);
     bar->addStretch(1);
     left->addLayout(bar);
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
 
-    tvQuantites = new ConditionGridView(cdsQuantitesShow, nullptr, this);
     tvQuantites->setObjectName(QStringLiteral("gridQuantities"));
     tvQuantites->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvQuantites->gridModel()->setEditable(false);
-    tvQuantites->setCurrency(Settings().FCurrency);
     tvQuantites->setHideEmpty(false);
     tvQuantites->installEventFilter(this);
     left->addWidget(tvQuantites, 1);
@@ -81,13 +66,7 @@ CollectionQuantitiesPanel::CollectionQuantitiesPanel(QWidget *parent)
         endInPlaceEditing();
     });
 
-    execQuantityDialog = [this](QuantityRow &row) { return ExecQuantityDialog(m_lists, this, row); };
     tvQuantites->restoreUserLayout();
-}
-
-CollectionQuantitiesPanel::~CollectionQuantitiesPanel()
-{
-    tvQuantites->storeUserLayout();
 }
 
 void CollectionQuantitiesPanel::setServices(DatabaseUi *ui, TDMKalvorList *lists, TDMKalvor *dm)
@@ -102,13 +81,6 @@ void CollectionQuantitiesPanel::setServices(DatabaseUi *ui, TDMKalvorList *lists
     // Leaving the cell without a change ends the editing as well.
     connect(tvQuantites->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this] { QMetaObject::invokeMethod(this, [this] { endInPlaceEditing(); }, Qt::QueuedConnection); });
-}
-
-void CollectionQuantitiesPanel::setChangeStatuses(bool on)
-{
-    m_loading = true;
-    chkChangeStatuses->setChecked(on);
-    m_loading = false;
 }
 
 void CollectionQuantitiesPanel::showRows(FbAttachment &db, qint64 recordId, const QVector<ConditionListEntry> &conditionList,
@@ -260,15 +232,6 @@ void CollectionQuantitiesPanel::Delete()
 
 void CollectionQuantitiesPanel::CustomizeQuantities()
 {
-    if (!m_dm)
-        return;
-    tvQuantites->commitOpenEditor();
-    TfrmKalvorListQuantity dialog(*m_dm, this);
-    // The grid keeps its rows until the record's details are read again.
-    dialog.exec();
-}
-
-void CollectionQuantitiesPanel::RestoreDefaults()
-{
-    tvQuantites->restoreDefaultLayout();
+    if (m_dm)
+        openConditionList(*m_dm);
 }

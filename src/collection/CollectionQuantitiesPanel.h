@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/QuantityEditing.h"
+#include "editing/QuantitiesGridPanel.h"
 
 #include <QWidget>
 
@@ -18,12 +18,11 @@ class TDMKalvorList;
 // own. The grid is read-only until a cell is double-clicked (without Shift
 // or Ctrl); then that cell can be edited until its row is posted or the
 // grid loses the focus.
-class CollectionQuantitiesPanel : public QWidget
+class CollectionQuantitiesPanel : public QuantitiesGridPanel
 {
     Q_OBJECT
 public:
     explicit CollectionQuantitiesPanel(QWidget *parent = nullptr);
-    ~CollectionQuantitiesPanel() override;
 
     // Where questions and messages go, the lists the editable lists come
     // from and the data module "Customize Quantities" works on (each may be
@@ -39,21 +38,13 @@ public:
     void clear();
     qint64 recordId() const { return m_recordId; }
 
-    ConditionGridTable &table() { return cdsQuantitesShow; }
-    ConditionGridView *grid() const { return tvQuantites; }
     QCheckBox *hideEmptyBox() const { return chkHideEmptyRecords; }
-    QCheckBox *changeStatusesBox() const { return chkChangeStatuses; }
     bool inPlaceEditing() const { return FBottomGridQuantitesEdit; }
-    // Sets the box without applying the rule (the page's stored state).
-    void setChangeStatuses(bool on);
 
-    void Add();
-    void Edit();
-    void Delete();
-    void CustomizeQuantities();
-    void RestoreDefaults();
-    // The dialog of Add and Edit; tests replace it.
-    std::function<bool(QuantityRow &row)> execQuantityDialog;
+    void Add() override;
+    void Edit() override;
+    void Delete() override;
+    void CustomizeQuantities() override;
 
 signals:
     // A row was written: the page reloads the lists and the grouping the
@@ -74,14 +65,9 @@ private:
     void showError(const QString &text);
 
     DatabaseUi *m_ui = nullptr;
-    TDMKalvorList *m_lists = nullptr;
     TDMKalvor *m_dm = nullptr;
     FbAttachment *m_db = nullptr;
     qint64 m_recordId = -1;
-    ConditionGridTable cdsQuantitesShow;
-    ConditionGridView *tvQuantites;
     QCheckBox *chkHideEmptyRecords;
-    QCheckBox *chkChangeStatuses;
     bool FBottomGridQuantitesEdit = false;
-    bool m_loading = false;
 };

@@ -1,6 +1,7 @@
 #include "editing/ConditionGrid.h"
 
 #include "common/QorSettings.h"
+#include "editing/HeaderGridLayout.h"
 #include "editing/RecordFieldInputs.h"
 #include "lists/DataModuleKalvorList.h"
 #include "lists/LookupListEditors.h"
@@ -8,11 +9,16 @@
 #include "platform/widgets/BandedHeaderView.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -340,6 +346,36 @@ void ConditionGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
 
 // ---------------------------------------------------------------------------
 
+QuantityRowInputs::QuantityRowInputs(TDMKalvorList *lists, QWidget *parent)
+{
+    const auto named = [](auto *input, const char *name) {
+        input->setObjectName(QLatin1String(name));
+        return input;
+    };
+    const auto list = [&](int column) -> QComboBox * {
+        if (lists)
+            return QuantityValueList(*lists, column, parent);
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setMinimumWidth(180);
+        return combo;
+    };
+    cbCondition = named(QuantityConditionBox(parent), "cbCondition");
+    edtHave = named(QuantityWholeNumberEdit(parent), "edtHave");
+    edtWish = named(QuantityWholeNumberEdit(parent), "edtWish");
+    edtTrade = named(QuantityWholeNumberEdit(parent), "edtTrade");
+    edtSell = named(QuantityWholeNumberEdit(parent), "edtSell");
+    edtValueSell = named(QuantityMoneyEdit(parent), "edtValueSell");
+    edtValueCatalog = named(QuantityMoneyEdit(parent), "edtValueCatalog");
+    edtValueCatalog2 = named(QuantityMoneyEdit(parent), "edtValueCatalog2");
+    cbAlbum = named(list(QtyAlbum), "cbAlbum");
+    edtAlbumPage = named(QuantityWholeNumberEdit(parent), "edtAlbumPage"); // digits only: never below 0
+    cbLocation = named(list(QtyLocation), "cbLocation");
+    cbCertifiedBy = named(list(QtyCertifiedBy), "cbCertifiedBy");
+}
+
+// ---------------------------------------------------------------------------
+
 ConditionGridView::ConditionGridView(ConditionGridTable &table, TDMKalvorList *lists, QWidget *parent)
     : QTableView(parent)
     , m_model(new ConditionGridModel(table, this))
@@ -365,6 +401,77 @@ ConditionGridView::ConditionGridView(ConditionGridTable &table, TDMKalvorList *l
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     applyColumnLayout(DesignedLayout());
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
+        QMenu menu(this);
+        QAction *customize = menu.addAction(QStringLiteral("Column Customization"));
+        customize->setCheckable(true);
+        customize->setChecked(columnCustomizationVisible());
+        if (menu.exec(header->mapToGlobal(at)) == customize)
+            setColumnCustomizationVisible(!columnCustomizationVisible());
+    });
+}
+
+void ConditionGridView::setColumnCustomizationVisible(bool on)
+{
+    if (!on) {
+        if (m_customization)
+            m_customization->hide();
+        return;
+    }
+    if (!m_customization) {
+        auto *dialog = new QDialog(this, Qt::Tool);
+        dialog->setObjectName(QStringLiteral("ConditionGridCustomization"));
+        dialog->setWindowTitle(QStringLiteral("Customize"));
+        m_customizationList = new QListWidget(dialog);
+        m_customizationList->setObjectName(QStringLiteral("lstColumns"));
+        auto *close = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        auto *layout = new QVBoxLayout(dialog);
+        layout->addWidget(m_customizationList, 1);
+        layout->addWidget(close);
+        dialog->resize(240, 340);
+        connect(close, &QDialogButtonBox::rejected, dialog, &QDialog::hide);
+        connect(m_customizationList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            const int column = item->data(Qt::UserRole).toInt();
+            const bool show = item->checkState() == Qt::Checked;
+            int shown = 0;
+            for (int c = 0; c < QuantityColumnCount; ++c)
+                shown += horizontalHeader()->isSectionHidden(c) ? 0 : 1;
+            if (!show && shown <= 1) {
+                // A grid without columns could not be customized back.
+                const QSignalBlocker block(m_customizationList);
+                item->setCheckState(Qt::Checked);
+                return;
+            }
+            horizontalHeader()->setSectionHidden(column, !show);
+            storeUserLayout();
+        });
+        m_customization = dialog;
+    }
+    fillCustomization();
+    m_customization->show();
+    m_customization->raise();
+}
+
+bool ConditionGridView::columnCustomizationVisible() const
+{
+    return m_customization && m_customization->isVisible();
+}
+
+void ConditionGridView::fillCustomization()
+{
+    if (!m_customizationList)
+        return;
+    const QSignalBlocker block(m_customizationList);
+    m_customizationList->clear();
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < QuantityColumnCount; ++visual) {
+        const int c = header->logicalIndex(visual);
+        auto *item = new QListWidgetItem(ConditionGridModel::columnListCaption(c), m_customizationList);
+        item->setData(Qt::UserRole, c);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(header->isSectionHidden(c) ? Qt::Unchecked : Qt::Checked);
+    }
 }
 
 int ConditionGridView::sizeHintForColumn(int column) const
@@ -423,6 +530,34 @@ void ConditionGridView::setHideEmpty(bool hide)
     m_model->setPaintStored(!hide);
 }
 
+namespace {
+
+const QString LayoutName = QStringLiteral("tvQuantites");
+
+QStringList columnFields()
+{
+    QStringList fields;
+    for (int c = 0; c < QuantityColumnCount; ++c)
+        fields << QuantityColumnName(c);
+    return fields;
+}
+
+// Runs work on the layout files of the settings; a file that cannot be read
+// or written leaves the grid as it is. Nothing happens without the files.
+template<typename Work>
+void withLayoutStore(bool needsUserFile, Work work)
+{
+    const TSettings &s = Settings();
+    if ((needsUserFile ? s.FIniGridUserSettings : s.FIniGridUserSettingsDefault).isEmpty())
+        return;
+    try {
+        work(TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings));
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
 GridLayout ConditionGridView::DesignedLayout()
 {
     static const int widths[QuantityColumnCount] = {160, 110, 64, 64, 64, 64, 90, 90, 90, 120, 80, 120};
@@ -434,76 +569,33 @@ GridLayout ConditionGridView::DesignedLayout()
 
 GridLayout ConditionGridView::columnLayout() const
 {
-    GridLayout layout;
-    for (int c = 0; c < QuantityColumnCount; ++c)
-        layout.append({QuantityColumnName(c), !horizontalHeader()->isSectionHidden(c), columnWidth(c), horizontalHeader()->visualIndex(c), false});
-    return layout;
+    return HeaderGridLayout(horizontalHeader(), columnFields());
 }
 
 void ConditionGridView::applyColumnLayout(const GridLayout &layout)
 {
-    QHeaderView *header = horizontalHeader();
-    for (const GridColumnLayout &column : OrderedLayout(layout)) {
-        int logical = -1;
-        for (int c = 0; c < QuantityColumnCount; ++c) {
-            if (QuantityColumnName(c) == column.field)
-                logical = c;
-        }
-        if (logical < 0)
-            continue;
-        header->setSectionHidden(logical, !column.visible);
-        if (column.width > 0)
-            header->resizeSection(logical, column.width);
-        const int target = qBound(0, column.index, QuantityColumnCount - 1);
-        header->moveSection(header->visualIndex(logical), target);
-    }
-}
-
-namespace {
-const QString LayoutName = QStringLiteral("tvQuantites");
+    ApplyHeaderGridLayout(horizontalHeader(), columnFields(), layout);
+    fillCustomization();
 }
 
 void ConditionGridView::storeDesignedLayout()
 {
-    const TSettings &s = Settings();
-    if (s.FIniGridUserSettingsDefault.isEmpty())
-        return;
-    try {
-        TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).storeDesigned({{LayoutName, DesignedLayout()}});
-    } catch (const std::exception &) {
-    }
+    withLayoutStore(false, [](const TGridLayoutStore &store) { store.storeDesigned({{LayoutName, DesignedLayout()}}); });
 }
 
 void ConditionGridView::restoreUserLayout()
 {
-    const TSettings &s = Settings();
-    if (s.FIniGridUserSettings.isEmpty())
-        return;
-    try {
-        applyColumnLayout(TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).restoreUser(LayoutName, DesignedLayout()));
-    } catch (const std::exception &) {
-    }
+    withLayoutStore(true, [this](const TGridLayoutStore &store) { applyColumnLayout(store.restoreUser(LayoutName, DesignedLayout())); });
 }
 
 void ConditionGridView::storeUserLayout() const
 {
-    const TSettings &s = Settings();
-    if (s.FIniGridUserSettings.isEmpty())
-        return;
-    try {
-        TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).storeUser({{LayoutName, columnLayout()}});
-    } catch (const std::exception &) {
-    }
+    withLayoutStore(true, [this](const TGridLayoutStore &store) { store.storeUser({{LayoutName, columnLayout()}}); });
 }
 
 void ConditionGridView::restoreDefaultLayout()
 {
-    const TSettings &s = Settings();
     GridLayout layout = DesignedLayout();
-    try {
-        if (!s.FIniGridUserSettingsDefault.isEmpty())
-            layout = TGridLayoutStore(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings).restoreDefault(LayoutName, layout);
-    } catch (const std::exception &) {
-    }
+    withLayoutStore(false, [&layout](const TGridLayoutStore &store) { layout = store.restoreDefault(LayoutName, layout); });
     applyColumnLayout(layout);
 }

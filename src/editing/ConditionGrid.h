@@ -4,6 +4,7 @@
 #include "editing/QuantityEditing.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -11,6 +12,8 @@
 #include <optional>
 
 class QComboBox;
+class QDialog;
+class QListWidget;
 class QLineEdit;
 class QSortFilterProxyModel;
 class TDMKalvorList;
@@ -32,6 +35,27 @@ QComboBox *QuantityConditionBox(QWidget *parent);
 // The editable list of a text column (certified-by, album, location): any
 // text, the values in use read from the file when first reached for.
 QComboBox *QuantityValueList(TDMKalvorList &lists, int column, QWidget *parent);
+
+// The inputs of one quantity row's values, as the quantity dialogs show
+// them: the fixed condition list, whole numbers, money and the editable
+// lists (filled from `lists`, which may be null).
+struct QuantityRowInputs
+{
+    QuantityRowInputs(TDMKalvorList *lists, QWidget *parent);
+
+    QComboBox *cbCondition;
+    QLineEdit *edtHave;
+    QLineEdit *edtWish;
+    QLineEdit *edtTrade;
+    QLineEdit *edtSell;
+    QLineEdit *edtValueSell;
+    QLineEdit *edtValueCatalog;
+    QLineEdit *edtValueCatalog2;
+    QComboBox *cbAlbum;
+    QLineEdit *edtAlbumPage;
+    QComboBox *cbLocation;
+    QComboBox *cbCertifiedBy;
+};
 
 // -- The condition grid ------------------------------------------------------
 
@@ -135,6 +159,13 @@ public:
     void storeUserLayout() const;
     void restoreDefaultLayout();
 
+    // "Column Customization" (from the header's context menu): the columns
+    // by their list captions, ticked while shown; a tick applies at once
+    // and is kept with the user's layout. The last shown column stays.
+    void setColumnCustomizationVisible(bool on);
+    bool columnCustomizationVisible() const;
+    QListWidget *columnCustomizationList() const { return m_customizationList; }
+
 protected:
     // Fitting the columns to their contents never makes one narrower than
     // the layout made it.
@@ -144,4 +175,7 @@ private:
     ConditionGridModel *m_model;
     QSortFilterProxyModel *m_proxy;
     bool m_hideEmpty = false;
+    QPointer<QDialog> m_customization;
+    QListWidget *m_customizationList = nullptr;
+    void fillCustomization();
 };

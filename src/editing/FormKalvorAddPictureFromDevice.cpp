@@ -5,6 +5,7 @@
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
+#include "editing/FormKalvorDlgDeviceSettings.h"
 #include "editing/PictureSet.h"
 #include "platform/KalvorError.h"
 #include "platform/widgets/RibbonBar.h"
@@ -31,6 +32,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -47,6 +51,7 @@ QString sizeText(const QString &caption, const QImage &image)
 } // namespace
 
 QByteArray TfrmKalvorAddPictureFromDevice::msPicFromDevice;
+QHash<QString, QList<QPair<QString, QVariant>>> TfrmKalvorAddPictureFromDevice::msDeviceChoices;
 
 // ---------------------------------------------------------------------------
 
@@ -57,12 +62,15 @@ ScanView::ScanView(bool selectable, QWidget *parent)
     setMinimumSize(160, 120);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    setMouseTracking(selectable);
     if (selectable)
         setCursor(Qt::CrossCursor);
 }
 
 void ScanView::setImage(const QImage &image)
 {
+    if (image.size() != m_image.size())
+        m_fit = true;
     m_image = image;
     m_selection = QRect();
     update();
@@ -81,69 +89,179 @@ void ScanView::setSelection(const QRect &rect)
     update();
 }
 
-QRect ScanView::pictureArea() const
+void ScanView::fitToView()
 {
-    if (m_image.isNull())
-        return QRect();
-    QSize size = m_image.size();
-    if (size.width() > width() || size.height() > height())
-        size = size.scaled(this->size(), Qt::KeepAspectRatio);
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(rect().center());
-    return r;
+    m_fit = true;
+    update();
 }
 
-QPoint ScanView::toPicture(const QPoint &p) const
+SelectionGeometry::Mapping ScanView::mapping() const
 {
-    const QRect area = pictureArea();
-    if (area.isEmpty())
-        return QPoint();
-    const double sx = double(m_image.width()) / area.width();
-    const double sy = double(m_image.height()) / area.height();
-    return QPoint(qBound(0, int((p.x() - area.left()) * sx), m_image.width()), qBound(0, int((p.y() - area.top()) * sy), m_image.height()));
+    using namespace SelectionGeometry;
+    if (m_fit)
+        return Placed(m_image.size(), size(), FitScale(m_image.size(), size()), QPointF());
+    return Placed(m_image.size(), size(), m_scale, m_origin);
+}
+
+void ScanView::zoomAt(const QPointF &point, double factor)
+{
+    if (m_image.isNull())
+        return;
+    const SelectionGeometry::Mapping m = SelectionGeometry::ZoomedAt(mapping(), m_image.size(), size(), factor, point);
+    m_fit = false;
+    m_scale = m.scale;
+    m_origin = m.origin;
+    update();
+}
+
+QPoint ScanView::toPicture(const QPointF &p) const
+{
+    const QPointF at = mapping().toPicture(p);
+    return QPoint(qBound(0, int(std::floor(at.x() + 0.5)), m_image.width()), qBound(0, int(std::floor(at.y() + 0.5)), m_image.height()));
+}
+
+QRectF ScanView::shownSelection() const
+{
+    if (!m_selection.isValid())
+        return QRectF();
+    return mapping().toView(QRectF(m_selection.normalized()));
 }
 
 void ScanView::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    const QRect area = pictureArea();
-    if (area.isEmpty())
+    if (m_image.isNull())
         return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(area, m_image);
-    if (m_selectable && m_selection.isValid()) {
-        const QRect s = m_selection.normalized();
-        const double sx = double(area.width()) / m_image.width();
-        const double sy = double(area.height()) / m_image.height();
-        const QRect shown(area.left() + int(s.left() * sx), area.top() + int(s.top() * sy), int(s.width() * sx), int(s.height() * sy));
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
-        p.drawRect(shown);
+    QPainter p(this);
+    const SelectionGeometry::Mapping m = mapping();
+    // Only the part in sight is drawn: a zoomed 600-DPI page is large.
+    const QRectF seen = QRectF(m.toPicture(QPointF(0, 0)), m.toPicture(QPointF(width(), height())))
+                            .intersected(QRectF(m_image.rect()));
+    if (seen.isEmpty())
+        return;
+    const QRect source = seen.toAlignedRect().intersected(m_image.rect());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, m.scale < 1.0);
+    p.drawImage(m.toView(QRectF(source)), m_image, source);
+    const QRectF s = shownSelection();
+    if (m_selectable && !s.isEmpty()) {
+        // Dark dashes over a light line: visible on any picture.
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRect(s);
+        p.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        p.drawRect(s);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        p.setBrush(palette().color(QPalette::Base));
+        const double h = 7;
+        for (const QPointF &c : {s.topLeft(), s.topRight(), s.bottomLeft(), s.bottomRight(), QPointF(s.center().x(), s.top()),
+                                 QPointF(s.center().x(), s.bottom()), QPointF(s.left(), s.center().y()), QPointF(s.right(), s.center().y())})
+            p.drawRect(QRectF(c.x() - h / 2, c.y() - h / 2, h, h));
     }
 }
 
+namespace {
+
+Qt::CursorShape gripCursor(SelectionGeometry::Grip grip)
+{
+    using G = SelectionGeometry::Grip;
+    switch (grip) {
+    case G::Move:
+        return Qt::SizeAllCursor;
+    case G::Left:
+    case G::Right:
+        return Qt::SizeHorCursor;
+    case G::Top:
+    case G::Bottom:
+        return Qt::SizeVerCursor;
+    case G::TopLeft:
+    case G::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case G::TopRight:
+    case G::BottomLeft:
+        return Qt::SizeBDiagCursor;
+    case G::None:
+        break;
+    }
+    return Qt::CrossCursor;
+}
+
+constexpr double HandleSize = 9;
+
+} // namespace
+
 void ScanView::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_selectable || m_image.isNull() || event->button() != Qt::LeftButton)
+    if (m_image.isNull())
         return;
-    m_dragging = true;
-    m_anchor = toPicture(event->position().toPoint());
-    m_selection = QRect(m_anchor, m_anchor);
+    const QPointF at = event->position();
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+        const SelectionGeometry::Mapping m = mapping();
+        m_fit = false;
+        m_scale = m.scale;
+        m_origin = m.origin;
+        m_drag = Drag::Pan;
+        m_pressAt = at;
+        m_startOrigin = m.origin;
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (!m_selectable || event->button() != Qt::LeftButton)
+        return;
+    m_anchor = toPicture(at);
+    m_grip = SelectionGeometry::GripAt(shownSelection(), at, HandleSize);
+    if (m_grip != SelectionGeometry::Grip::None) {
+        m_drag = Drag::Grip;
+        m_startSelection = m_selection.normalized();
+        return;
+    }
+    m_drag = Drag::Draw;
+    m_selection = QRect(m_anchor, QSize(0, 0));
     update();
 }
 
 void ScanView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging)
+    const QPointF at = event->position();
+    switch (m_drag) {
+    case Drag::None:
+        if (m_selectable)
+            setCursor(gripCursor(SelectionGeometry::GripAt(shownSelection(), at, HandleSize)));
         return;
-    m_selection = QRect(m_anchor, toPicture(event->position().toPoint()));
+    case Drag::Pan:
+        m_origin = SelectionGeometry::Placed(m_image.size(), size(), m_scale, m_startOrigin + (at - m_pressAt)).origin;
+        break;
+    case Drag::Grip:
+        m_selection = SelectionGeometry::Dragged(m_startSelection, m_grip, toPicture(at) - m_anchor, m_image.rect());
+        break;
+    case Drag::Draw:
+        m_selection = SelectionGeometry::Drawn(m_anchor, toPicture(at), m_image.rect());
+        break;
+    }
     update();
 }
 
 void ScanView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_dragging)
+    if (m_drag != Drag::None)
         mouseMoveEvent(event);
-    m_dragging = false;
+    m_drag = Drag::None;
+    setCursor(m_selectable ? gripCursor(SelectionGeometry::GripAt(shownSelection(), event->position(), HandleSize)) : Qt::ArrowCursor);
+}
+
+void ScanView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double click with the right or middle button fits the picture again.
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)
+        fitToView();
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void ScanView::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y();
+    if (m_image.isNull() || steps == 0)
+        return;
+    zoomAt(event->position(), std::pow(SelectionGeometry::WheelStep, steps / 120.0));
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -210,8 +328,9 @@ TfrmKalvorAddPictureFromDevice::TfrmKalvorAddPictureFromDevice(TDMKalvor &dm, QW
     for (int dpi : Resolutions)
         cbResolution->addItem(QStringLiteral("%1 DPI").arg(dpi), dpi);
     chkShowDeviceSettings = new QCheckBox(QStringLiteral("Show Device Settings"), device);
+    chkShowDeviceSettings->setObjectName(QStringLiteral("chkShowDeviceSettings"));
     chkShowDeviceSettings->setEnabled(false);
-    chkShowDeviceSettings->setToolTip(QStringLiteral("The device's own settings are not offered yet."));
+    chkShowDeviceSettings->setToolTip(QStringLiteral("Before each scan, show the settings the device offers."));
     deviceForm->addRow(QStringLiteral("Device:"), cbDevice);
     deviceForm->addRow(QStringLiteral("Color Depth:"), cbColorDepth);
     deviceForm->addRow(QStringLiteral("Resolution:"), cbResolution);
@@ -250,6 +369,10 @@ TfrmKalvorAddPictureFromDevice::TfrmKalvorAddPictureFromDevice(TDMKalvor &dm, QW
         v->addWidget(view, 1);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
+        auto *fitButton = new QPushButton(QStringLiteral("Fit"), box);
+        fitButton->setToolTip(QStringLiteral("Show the whole picture (the wheel zooms, the right button drags)."));
+        connect(fitButton, &QPushButton::clicked, view, &ScanView::fitToView);
+        buttons->addWidget(fitButton);
         auto *clearButton = new QPushButton(QStringLiteral("Clear"), box);
         connect(clearButton, &QPushButton::clicked, this, clear);
         buttons->addWidget(clearButton);
@@ -309,8 +432,27 @@ TfrmKalvorAddPictureFromDevice::TfrmKalvorAddPictureFromDevice(TDMKalvor &dm, QW
         if (devices.isEmpty())
             cbDevice->addItem(QStringLiteral("No Devices"));
         cbDevice->setEnabled(!devices.isEmpty());
+        chkShowDeviceSettings->setEnabled(!devices.isEmpty());
         fromDevice->setEnabled(!devices.isEmpty());
     });
+    // The settings form asks the device again after each change, once the
+    // user pauses.
+    m_optionsTimer = new QTimer(this);
+    m_optionsTimer->setSingleShot(true);
+    m_optionsTimer->setInterval(250);
+    connect(m_optionsTimer, &QTimer::timeout, this, [this] {
+        if (!m_deviceSettings)
+            return;
+        ScanSettings settings = chosenSettings();
+        settings.options = m_deviceSettings->chosen();
+        m_scanner->listOptions(settings);
+    });
+    connect(m_scanner, &ScannerSource::optionsListed, this,
+            [this](const QString &device, const QList<ScanOption> &options, const QString &error) {
+                // An answer to an older question is followed by a newer one.
+                if (m_deviceSettings && device == chosenSettings().device && !m_optionsTimer->isActive())
+                    m_deviceSettings->setOptions(options, error);
+            });
     connect(m_scanner, &ScannerSource::progress, this, [this](int percent) {
         pbScan->setRange(0, percent < 0 ? 0 : 100);
         if (percent >= 0)
@@ -351,6 +493,7 @@ QAction *TfrmKalvorAddPictureFromDevice::action(const QString &name) const
 
 void TfrmKalvorAddPictureFromDevice::setScanning(bool on)
 {
+    m_scanning = on;
     pbScan->setVisible(on);
     btnStop->setVisible(on);
     pbScan->setRange(0, 0); // moving until the size is known
@@ -359,17 +502,56 @@ void TfrmKalvorAddPictureFromDevice::setScanning(bool on)
     m_actions.value(QStringLiteral("acnCancel"))->setEnabled(true);
 }
 
-void TfrmKalvorAddPictureFromDevice::AddImageFromDevice()
+ScanSettings TfrmKalvorAddPictureFromDevice::chosenSettings() const
 {
-    if (m_scanner->isBusy() || !cbDevice->isEnabled() || cbDevice->currentData().toString().isEmpty())
-        return;
-    imgSource->setSelection(QRect());
     ScanSettings settings;
     settings.device = cbDevice->currentData().toString();
     settings.colour = ScanSettings::Colour(cbColorDepth->currentIndex());
     settings.dpi = cbResolution->currentData().toInt();
+    settings.options = msDeviceChoices.value(settings.device);
+    return settings;
+}
+
+void TfrmKalvorAddPictureFromDevice::AddImageFromDevice()
+{
+    // A helper still closing down after listing is no reason to wait: the
+    // scan queues behind it.
+    if (m_scanning || m_deviceSettings || !cbDevice->isEnabled() || cbDevice->currentData().toString().isEmpty())
+        return;
+    const ScanSettings settings = chosenSettings();
+    if (chkShowDeviceSettings->isChecked())
+        openDeviceSettings(settings);
+    else
+        startScan();
+}
+
+void TfrmKalvorAddPictureFromDevice::startScan()
+{
+    imgSource->setSelection(QRect());
     setScanning(true);
-    m_scanner->scan(settings);
+    m_scanner->scan(chosenSettings());
+}
+
+void TfrmKalvorAddPictureFromDevice::openDeviceSettings(const ScanSettings &settings)
+{
+    auto *dialog = new TfrmKalvorDlgDeviceSettings(cbDevice->currentText(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Colour and resolution are this window's own choices.
+    dialog->setOwnedOptions({QStringLiteral("mode"), QStringLiteral("resolution"), QStringLiteral("depth")},
+                            QStringLiteral("Set by \"Color Depth:\" and \"Resolution:\" in the window."));
+    dialog->setChosen(settings.options);
+    m_deviceSettings = dialog;
+    connect(dialog, &TfrmKalvorDlgDeviceSettings::choicesChanged, m_optionsTimer, qOverload<>(&QTimer::start));
+    connect(dialog, &QDialog::finished, this, [this, dialog, device = settings.device](int result) {
+        m_deviceSettings = nullptr;
+        m_optionsTimer->stop();
+        if (result != QDialog::Accepted)
+            return;
+        msDeviceChoices.insert(device, dialog->chosen());
+        startScan();
+    });
+    m_scanner->listOptions(settings);
+    dialog->open();
 }
 
 void TfrmKalvorAddPictureFromDevice::AddImageFromFile()

@@ -13,51 +13,21 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
-
-QComboBox *textList(TDMKalvorList *lists, int column, QWidget *parent)
-{
-    if (lists)
-        return QuantityValueList(*lists, column, parent);
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setMinimumWidth(180);
-    return combo;
-}
-
-} // namespace
-
 TfrmKalvorCollectionAddQuantity::TfrmKalvorCollectionAddQuantity(TDMKalvorList *lists, QWidget *parent)
     : QDialog(parent)
+    , QuantityRowInputs(lists, this)
 {
     setObjectName(QStringLiteral("frmKalvorCollectionAddQuantity"));
     setWindowTitle(QStringLiteral("Add Quantity"));
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QFormLayout;
-    cbCondition = QuantityConditionBox(this);
-    cbCondition->setObjectName(QStringLiteral("cbCondition"));
     top->addRow(QStringLiteral("Condition:"), cbCondition);
     layout->addLayout(top);
 
     auto *columns = new QHBoxLayout;
     auto *quantity = new QGroupBox(QStringLiteral("Quantity:"), this);
     auto *q = new QFormLayout(quantity);
-    const auto number = [this](const char *name) {
-        QLineEdit *edit = QuantityWholeNumberEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        return edit;
-    };
-    const auto money = [this](const char *name) {
-        QLineEdit *edit = QuantityMoneyEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        return edit;
-    };
-    edtHave = number("edtHave");
-    edtWish = number("edtWish");
-    edtTrade = number("edtTrade");
-    edtSell = number("edtSell");
-    edtValueSell = money("edtValueSell");
     q->addRow(QStringLiteral("Have:"), edtHave);
     q->addRow(QStringLiteral("Wish:"), edtWish);
     q->addRow(QStringLiteral("Trade:"), edtTrade);
@@ -68,18 +38,11 @@ TfrmKalvorCollectionAddQuantity::TfrmKalvorCollectionAddQuantity(TDMKalvorList *
     auto *right = new QVBoxLayout;
     auto *catalog = new QGroupBox(QStringLiteral("Catalog:"), this);
     auto *c = new QFormLayout(catalog);
-    edtValueCatalog = money("edtValueCatalog");
-    edtValueCatalog2 = money("edtValueCatalog2");
     c->addRow(QStringLiteral("Value:"), edtValueCatalog);
     c->addRow(QStringLiteral("Value 2:"), edtValueCatalog2);
     right->addWidget(catalog);
     auto *album = new QGroupBox(QStringLiteral("Album:"), this);
     auto *a = new QFormLayout(album);
-    cbAlbum = textList(lists, QtyAlbum, this);
-    cbAlbum->setObjectName(QStringLiteral("cbAlbum"));
-    edtAlbumPage = number("edtAlbumPage"); // digits only: never below 0
-    cbLocation = textList(lists, QtyLocation, this);
-    cbLocation->setObjectName(QStringLiteral("cbLocation"));
     a->addRow(QStringLiteral("Album:"), cbAlbum);
     a->addRow(QStringLiteral("Page:"), edtAlbumPage);
     a->addRow(QStringLiteral("Location:"), cbLocation);
@@ -88,8 +51,6 @@ TfrmKalvorCollectionAddQuantity::TfrmKalvorCollectionAddQuantity(TDMKalvorList *
     layout->addLayout(columns);
 
     auto *bottom = new QFormLayout;
-    cbCertifiedBy = textList(lists, QtyCertifiedBy, this);
-    cbCertifiedBy->setObjectName(QStringLiteral("cbCertifiedBy"));
     bottom->addRow(QStringLiteral("Certified By:"), cbCertifiedBy);
     layout->addLayout(bottom);
 

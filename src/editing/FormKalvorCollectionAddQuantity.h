@@ -2,6 +2,8 @@
 
 #include "collection/CollectionDetails.h"
 
+#include "editing/ConditionGrid.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -11,7 +13,7 @@ class TDMKalvorList;
 // "Add Quantity" (also when editing): the values of one quantity row. It
 // edits a copy of the row it is given; the caller posts what row() returns
 // when the dialog closes with OK. OK always closes.
-class TfrmKalvorCollectionAddQuantity : public QDialog
+class TfrmKalvorCollectionAddQuantity : public QDialog, public QuantityRowInputs
 {
     Q_OBJECT
 public:
@@ -22,18 +24,6 @@ public:
     // The row given with the dialog's values; its ID and position kept.
     QuantityRow row() const;
 
-    QComboBox *cbCondition;
-    QLineEdit *edtHave;
-    QLineEdit *edtWish;
-    QLineEdit *edtTrade;
-    QLineEdit *edtSell;
-    QLineEdit *edtValueSell;
-    QLineEdit *edtValueCatalog;
-    QLineEdit *edtValueCatalog2;
-    QComboBox *cbAlbum;
-    QLineEdit *edtAlbumPage;
-    QComboBox *cbLocation;
-    QComboBox *cbCertifiedBy;
 
 protected:
     void showEvent(QShowEvent *event) override;

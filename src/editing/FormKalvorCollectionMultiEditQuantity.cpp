@@ -14,6 +14,7 @@
 
 TfrmKalvorCollectionMultiEditQuantity::TfrmKalvorCollectionMultiEditQuantity(TDMKalvorList *lists, int selectedCount, QWidget *parent)
     : QDialog(parent)
+    , QuantityRowInputs(lists, this)
 {
     setObjectName(QStringLiteral("frmKalvorCollectionMultiEditQuantity"));
     setWindowTitle(QStringLiteral("Add Quantity"));
@@ -38,8 +39,6 @@ TfrmKalvorCollectionMultiEditQuantity::TfrmKalvorCollectionMultiEditQuantity(TDM
     auto *grid = new QGridLayout;
     int line = 0;
     grid->addWidget(new QLabel(QStringLiteral("Condition:"), this), line, 1);
-    cbCondition = QuantityConditionBox(this);
-    cbCondition->setObjectName(QStringLiteral("cbCondition"));
     grid->addWidget(cbCondition, line++, 2);
 
     const auto addValue = [&](int column, const QString &caption, QWidget *input) {
@@ -56,24 +55,6 @@ TfrmKalvorCollectionMultiEditQuantity::TfrmKalvorCollectionMultiEditQuantity(TDM
         else if (auto *combo = qobject_cast<QComboBox *>(input))
             connect(combo, &QComboBox::currentTextChanged, box, follow);
     };
-    const auto list = [&](int column) -> QComboBox * {
-        if (lists)
-            return QuantityValueList(*lists, column, this);
-        auto *combo = new QComboBox(this);
-        combo->setEditable(true);
-        return combo;
-    };
-    edtHave = QuantityWholeNumberEdit(this);
-    edtWish = QuantityWholeNumberEdit(this);
-    edtTrade = QuantityWholeNumberEdit(this);
-    edtSell = QuantityWholeNumberEdit(this);
-    edtValueSell = QuantityMoneyEdit(this);
-    edtValueCatalog = QuantityMoneyEdit(this);
-    edtValueCatalog2 = QuantityMoneyEdit(this);
-    cbAlbum = list(QtyAlbum);
-    edtAlbumPage = QuantityWholeNumberEdit(this);
-    cbLocation = list(QtyLocation);
-    cbCertifiedBy = list(QtyCertifiedBy);
     for (QLineEdit *number : {edtHave, edtWish, edtTrade, edtSell, edtAlbumPage})
         number->setText(QuantityWholeNumberText(0));
     for (QLineEdit *money : {edtValueSell, edtValueCatalog, edtValueCatalog2})

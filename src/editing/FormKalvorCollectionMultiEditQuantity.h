@@ -2,6 +2,8 @@
 
 #include "editing/QuantityEditing.h"
 
+#include "editing/ConditionGrid.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -15,7 +17,7 @@ class TDMKalvorList;
 // selected record. Each value has a box beside it; changing a value ticks its
 // box when the value is not blank and clears it when it is. Only ticked
 // values are written.
-class TfrmKalvorCollectionMultiEditQuantity : public QDialog
+class TfrmKalvorCollectionMultiEditQuantity : public QDialog, public QuantityRowInputs
 {
     Q_OBJECT
 public:
@@ -27,18 +29,6 @@ public:
 
     QRadioButton *rbEditExisting;
     QRadioButton *rbAddNew;
-    QComboBox *cbCondition;
-    QLineEdit *edtHave;
-    QLineEdit *edtWish;
-    QLineEdit *edtTrade;
-    QLineEdit *edtSell;
-    QLineEdit *edtValueSell;
-    QLineEdit *edtValueCatalog;
-    QLineEdit *edtValueCatalog2;
-    QComboBox *cbAlbum;
-    QLineEdit *edtAlbumPage;
-    QComboBox *cbLocation;
-    QComboBox *cbCertifiedBy;
     // The box beside each value, by the value's column (QuantityColumn).
     QCheckBox *tick(int column) const { return m_ticks.value(column); }
 

@@ -2,6 +2,7 @@
 
 #include "app/KalvorIcons.h"
 #include "common/QorSettings.h"
+#include "editing/HeaderGridLayout.h"
 #include "editing/MoneyRowInputs.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
@@ -595,39 +596,21 @@ GridLayout MoneyRowsGrid::designedLayout() const
 
 GridLayout MoneyRowsGrid::columnLayout() const
 {
-    GridLayout layout;
-    const QHeaderView *header = m_view->horizontalHeader();
-    for (int c = 0; c < MoneyRowsModel::ColumnCount; ++c) {
-        GridColumnLayout column;
-        column.field = m_model->fieldOf(c);
-        column.visible = !header->isSectionHidden(c);
-        column.width = header->sectionSize(c);
-        column.index = header->visualIndex(c);
-        layout.append(column);
-    }
-    return layout;
+    return HeaderGridLayout(m_view->horizontalHeader(), fields());
 }
 
 void MoneyRowsGrid::applyLayout(const GridLayout &layout)
 {
-    QHeaderView *header = m_view->horizontalHeader();
-    for (const GridColumnLayout &column : OrderedLayout(layout)) {
-        int logical = -1;
-        for (int c = 0; c < MoneyRowsModel::ColumnCount; ++c) {
-            if (m_model->fieldOf(c) == column.field)
-                logical = c;
-        }
-        if (logical < 0)
-            continue;
-        header->setSectionHidden(logical, !column.visible);
-        if (column.width > 0)
-            header->resizeSection(logical, column.width);
-        const int from = header->visualIndex(logical);
-        const int to = qBound(0, column.index, MoneyRowsModel::ColumnCount - 1);
-        if (from != to)
-            header->moveSection(from, to);
-    }
+    ApplyHeaderGridLayout(m_view->horizontalHeader(), fields(), layout);
     m_footer->update();
+}
+
+QStringList MoneyRowsGrid::fields() const
+{
+    QStringList out;
+    for (int c = 0; c < MoneyRowsModel::ColumnCount; ++c)
+        out << m_model->fieldOf(c);
+    return out;
 }
 
 bool MoneyRowsGrid::eventFilter(QObject *watched, QEvent *event)

@@ -118,6 +118,8 @@ public:
     GridLayout designedLayout() const;
     GridLayout columnLayout() const;
     void applyLayout(const GridLayout &layout);
+    // The field of each column, by column.
+    QStringList fields() const;
 
 signals:
     void edited(int row, int column);

@@ -15,37 +15,23 @@
 #include <QVBoxLayout>
 
 RecordQuantitiesTab::RecordQuantitiesTab(TDMKalvor &dm, TDMKalvorList *lists, QWidget *parent)
-    : QWidget(parent)
+    : QuantitiesGridPanel(lists, parent)
     , m_dm(dm)
-    , m_lists(lists)
 {
     auto *layout = new QVBoxLayout(this);
     auto *box = new QGroupBox(QStringLiteral("Quantities:"), this);
     auto *boxLayout = new QVBoxLayout(box);
     auto *buttons = new QHBoxLayout;
-    const auto button = [&](const QString &caption, const char *name, void (RecordQuantitiesTab::*slot)()) {
-        auto *b = new QPushButton(caption, box);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    button(QStringLiteral("Add"), "btnQuantityAdd", &RecordQuantitiesTab::Add);
-    button(QStringLiteral("Edit"), "btnQuantityEdit", &RecordQuantitiesTab::Edit);
-    button(QStringLiteral("Delete"), "btnQuantityDelete", &RecordQuantitiesTab::Delete);
-    button(QStringLiteral("Customize Quantities"), "btnCustomizeQuantities", &RecordQuantitiesTab::CustomizeQuantities);
-    button(QStringLiteral("Restore Defaults"), "btnQuantitiesRestoreDefaults", &RecordQuantitiesTab::RestoreDefaults);
-    buttons->addStretch(1);
+    addGridButtons(buttons, box, true);
     boxLayout->addLayout(buttons);
-    tvQuantites = new ConditionGridView(cdsQuantitesShow, lists, box);
     tvQuantites->setObjectName(QStringLiteral("tvQuantites"));
     tvQuantites->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    tvQuantites->setCurrency(Settings().FCurrency);
     boxLayout->addWidget(tvQuantites, 1);
     layout->addWidget(box, 1);
-    chkChangeStatuses = new QCheckBox(QStringLiteral("Change statuses depending on quantities"), this);
-    chkChangeStatuses->setObjectName(QStringLiteral("chkChangeStatuses"));
     layout->addWidget(chkChangeStatuses);
+    // The buttons first, then the grid and the box, as they stand.
+    setTabOrder(findChild<QPushButton *>(QStringLiteral("btnQuantitiesRestoreDefaults")), tvQuantites);
+    setTabOrder(tvQuantites, chkChangeStatuses);
 
     connect(tvQuantites->gridModel(), &ConditionGridModel::rowPosted, this,
             [this](int row) { afterPost(cdsQuantitesShow.changed(row) == ConditionGridTable::Changed); });
@@ -58,19 +44,6 @@ RecordQuantitiesTab::RecordQuantitiesTab(TDMKalvor &dm, TDMKalvorList *lists, QW
     // the user's layout of the last run is laid over it.
     ConditionGridView::storeDesignedLayout();
     tvQuantites->restoreUserLayout();
-    execQuantityDialog = [this](QuantityRow &row) { return ExecQuantityDialog(m_lists, this, row); };
-}
-
-RecordQuantitiesTab::~RecordQuantitiesTab()
-{
-    tvQuantites->storeUserLayout();
-}
-
-void RecordQuantitiesTab::setChangeStatuses(bool on)
-{
-    m_loading = true;
-    chkChangeStatuses->setChecked(on);
-    m_loading = false;
 }
 
 void RecordQuantitiesTab::load(const CachedDataSet &tabQuantites)
@@ -151,12 +124,5 @@ void RecordQuantitiesTab::Delete()
 
 void RecordQuantitiesTab::CustomizeQuantities()
 {
-    tvQuantites->commitOpenEditor();
-    TfrmKalvorListQuantity dialog(m_dm, this);
-    dialog.exec();
-}
-
-void RecordQuantitiesTab::RestoreDefaults()
-{
-    tvQuantites->restoreDefaultLayout();
+    openConditionList(m_dm);
 }

@@ -10,6 +10,7 @@
 #include "editing/EditorImagesTab.h"
 #include "editing/FormKalvorAddPictureFromDevice.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/FormKalvorDlgDeviceSettings.h"
 #include "editing/FormKalvorDlgPicture.h"
 #include "editing/PictureSet.h"
 #include "editing/PictureViewerPlacement.h"
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +99,20 @@ struct PictureScene
     }
 };
 
+// SANE's virtual scanner only, from a private configuration: one device
+// scanning solid black, of the given size.
+bool UseTestScanner(const QTemporaryDir &dir, const QByteArray &size)
+{
+    for (const auto &[name, content] : {std::pair{"dll.conf", QByteArray("test\n")},
+                                        std::pair{"test.conf", QByteArray("number_of_devices 1\ntest-picture \"Solid black\"\ntl_x 0.0\ntl_y 0.0\n" + size)}}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return false;
+    }
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(dir.path()));
+    return true;
+}
+
 // JPEG keeps colours only nearly.
 bool near(const QColor &shown, Qt::GlobalColor expected)
 {
@@ -111,6 +128,8 @@ class TestEditorPictures : public QObject
 private slots:
     void editorActionsReachTheFile();
     void scannedBackAloneIsTaken();
+    void deviceSettingsChangeTheScan();
+    void sourceViewZoomsAndDragsTheSelection();
     void viewerPlacement_data();
     void viewerPlacement();
     void viewersShowCopyAndTurn();
@@ -187,16 +206,8 @@ void TestEditorPictures::editorActionsReachTheFile()
 
 void TestEditorPictures::scannedBackAloneIsTaken()
 {
-    // SANE's virtual scanner only, from a private configuration.
     QTemporaryDir sane;
-    for (const auto &[name, content] : {std::pair{"dll.conf", QByteArray("test\n")},
-                                        std::pair{"test.conf", QByteArray("number_of_devices 1\ntest-picture \"Solid black\"\n"
-                                                                          "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 40.0\n")}}) {
-        QFile f(sane.filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane.path()));
+    QVERIFY(UseTestScanner(sane, "br_x 80.0\nbr_y 40.0\n"));
 
     PictureScene s;
     QVERIFY(s.open());
@@ -243,6 +254,101 @@ void TestEditorPictures::scannedBackAloneIsTaken()
     QCOMPARE(s.stored("IMAGE_FRONT_LARGE"), s.front);
     // The old back went first into the list.
     QCOMPARE(s.storedList(), (QList<QByteArray>{s.back, s.first, s.second}));
+}
+
+void TestEditorPictures::deviceSettingsChangeTheScan()
+{
+    QTemporaryDir sane;
+    QVERIFY(UseTestScanner(sane, "br_x 40.0\nbr_y 30.0\n"));
+    TfrmKalvorAddPictureFromDevice::msDeviceChoices.clear();
+    TfrmKalvorAddPictureFromDevice::msPicFromDevice.clear(); // an earlier scan would show again
+    ScriptedDatabaseUi ui;
+    TDMKalvor dm{&ui};
+    TfrmKalvorAddPictureFromDevice window(dm);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.chkShowDeviceSettings->isEnabled(), 20000);
+    window.chkShowDeviceSettings->setChecked(true);
+
+    // Cancel in the form scans nothing.
+    window.AddImageFromDevice();
+    QVERIFY(window.deviceSettings());
+    window.deviceSettings()->reject();
+    QVERIFY(!window.deviceSettings());
+    QVERIFY(!window.scanner()->isBusy() || QTest::qWaitFor([&] { return !window.scanner()->isBusy(); }, 20000));
+    QVERIFY(!window.FbOriginalImage);
+
+    window.AddImageFromDevice();
+    QPointer<TfrmKalvorDlgDeviceSettings> form = window.deviceSettings();
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form->editor(QStringLiteral("test-picture")), 20000);
+    auto *picture = qobject_cast<QComboBox *>(form->editor(QStringLiteral("test-picture")));
+    QVERIFY(picture && picture->isEnabled());
+    QCOMPARE(picture->currentText(), QStringLiteral("Solid black"));
+    // The window's own choices are shown, not offered twice.
+    QVERIFY(form->editor(QStringLiteral("mode")) && !form->editor(QStringLiteral("mode"))->isEnabled());
+    // A setting that another one switches on comes alive once the device
+    // has been asked again.
+    auto *testOptions = qobject_cast<QCheckBox *>(form->editor(QStringLiteral("enable-test-options")));
+    QWidget *dependent = form->editor(QStringLiteral("bool-soft-select-soft-detect"));
+    QVERIFY(testOptions && dependent && !dependent->isEnabled());
+    testOptions->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(form->editor(QStringLiteral("bool-soft-select-soft-detect"))
+                                 && form->editor(QStringLiteral("bool-soft-select-soft-detect"))->isEnabled(),
+                             20000);
+    picture = qobject_cast<QComboBox *>(form->editor(QStringLiteral("test-picture")));
+    picture->setCurrentIndex(picture->findText(QStringLiteral("Solid white")));
+    form->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(window.FbOriginalImage, 20000);
+    QCOMPARE(window.imgSource->image().pixelColor(5, 5), QColor(Qt::white));
+
+    // Kept for the session: the next scan, without the form, is white too.
+    window.RemoveImage();
+    window.chkShowDeviceSettings->setChecked(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.scanner()->isBusy(), 20000);
+    window.AddImageFromDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(window.FbOriginalImage, 20000);
+    QCOMPARE(window.imgSource->image().pixelColor(5, 5), QColor(Qt::white));
+    const auto kept = TfrmKalvorAddPictureFromDevice::msDeviceChoices.value(QStringLiteral("test:0"));
+    QCOMPARE(kept.last(), (QPair<QString, QVariant>(QStringLiteral("test-picture"), QStringLiteral("Solid white"))));
+    TfrmKalvorAddPictureFromDevice::msDeviceChoices.clear();
+}
+
+void TestEditorPictures::sourceViewZoomsAndDragsTheSelection()
+{
+    ScanView view(true);
+    view.resize(400, 300);
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    view.setImage(page);
+    QVERIFY(view.isFitted());
+    QCOMPARE(view.mapping().scale, 0.5);
+    view.setSelection(QRect(100, 100, 200, 100));
+    view.zoomAt(QPointF(0, 0), 2.0);
+    QCOMPARE(view.mapping().scale, 1.0);
+    QCOMPARE(view.selection(), QRect(100, 100, 200, 100));
+
+    // Dragging inside the selection moves it, by picture pixels.
+    const auto send = [&view](QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    const QPointF inside = view.mapping().toView(QPointF(200, 150));
+    send(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    send(QEvent::MouseMove, inside + QPointF(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, inside + QPointF(30, 20), Qt::NoButton);
+    QCOMPARE(view.selection(), QRect(130, 120, 200, 100));
+    // Its bottom right handle resizes it.
+    const QPointF corner = view.mapping().toView(QPointF(330, 220));
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner + QPointF(-30, 10), Qt::NoButton);
+    QCOMPARE(view.selection(), QRect(130, 120, 170, 110));
+
+    // The same page adjusted keeps the zoom; another page shows whole.
+    view.setImage(page.copy());
+    QVERIFY(!view.isFitted());
+    view.setImage(QImage(100, 100, QImage::Format_RGB32));
+    QVERIFY(view.isFitted());
+    QCOMPARE(view.mapping().scale, 1.0);
 }
 
 void TestEditorPictures::viewerPlacement_data()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QListWidget>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,7 @@ class TestQuantityWidgets : public QObject
     Q_OBJECT
 private slots:
     void gridShowsBandsAndFormats();
+    void columnCustomizationIsKept();
     void dialogFieldsToRow();
     void multiEditTicksFollowTheInputs_data();
     void multiEditTicksFollowTheInputs();
@@ -144,6 +146,55 @@ void TestQuantityWidgets::gridShowsBandsAndFormats()
     grid.applyColumnLayout(layout);
     QVERIFY(grid.horizontalHeader()->isSectionHidden(QtyCertifiedBy));
     QCOMPARE(grid.horizontalHeader()->visualIndex(QtyLocation), 0);
+}
+
+void TestQuantityWidgets::columnCustomizationIsKept()
+{
+    TestFolder folder;
+    qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+    Settings().load();
+    QVERIFY(!Settings().FIniGridUserSettings.isEmpty());
+    ConditionGridTable table;
+    table.load({{1, QStringLiteral("Fine (F)")}}, {});
+    ConditionGridView::storeDesignedLayout();
+    const auto itemOf = [](QListWidget *list, int column) -> QListWidgetItem * {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toInt() == column)
+                return list->item(i);
+        }
+        return nullptr;
+    };
+    {
+        ConditionGridView grid(table, nullptr);
+        grid.restoreUserLayout();
+        grid.setColumnCustomizationVisible(true);
+        QVERIFY(grid.columnCustomizationVisible());
+        QListWidget *list = grid.columnCustomizationList();
+        QCOMPARE(list->count(), int(QuantityColumnCount));
+        // Like-named columns are told apart.
+        QCOMPARE(itemOf(list, QtyHave)->text(), QStringLiteral("Quantity - Have"));
+        QCOMPARE(itemOf(list, QtyValueCatalog2)->text(), QStringLiteral("Value - Catalog 2"));
+        itemOf(list, QtyValueCatalog2)->setCheckState(Qt::Unchecked);
+        QVERIFY(grid.horizontalHeader()->isSectionHidden(QtyValueCatalog2));
+        // The last shown column cannot go.
+        for (int c = 0; c < QuantityColumnCount; ++c)
+            itemOf(list, c)->setCheckState(c == QtyCondition ? Qt::Checked : Qt::Unchecked);
+        itemOf(list, QtyCondition)->setCheckState(Qt::Unchecked);
+        QCOMPARE(itemOf(list, QtyCondition)->checkState(), Qt::Checked);
+        QVERIFY(!grid.horizontalHeader()->isSectionHidden(QtyCondition));
+        itemOf(list, QtyHave)->setCheckState(Qt::Checked);
+    }
+    // Kept in the user's layout, without waiting for the grid to close.
+    ConditionGridView again(table, nullptr);
+    again.restoreUserLayout();
+    QVERIFY(!again.horizontalHeader()->isSectionHidden(QtyCondition));
+    QVERIFY(!again.horizontalHeader()->isSectionHidden(QtyHave));
+    QVERIFY(again.horizontalHeader()->isSectionHidden(QtyValueCatalog2));
+    // "Restore Defaults" shows them all, in the list too.
+    again.setColumnCustomizationVisible(true);
+    again.restoreDefaultLayout();
+    QVERIFY(!again.horizontalHeader()->isSectionHidden(QtyValueCatalog2));
+    QCOMPARE(itemOf(again.columnCustomizationList(), QtyValueCatalog2)->checkState(), Qt::Checked);
 }
 
 void TestQuantityWidgets::dialogFieldsToRow()

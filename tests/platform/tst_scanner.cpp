@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -46,6 +47,8 @@ private slots:
     void helperFaultsAreReported_data();
     void helperFaultsAreReported();
     void stuckHelperIsKilledOnStop();
+    void waitingScanIsDroppedOnStop();
+    void optionsDescribeTheDevice();
     void wireCarriesEveryMessage();
     void wireRefusesNonsense_data();
     void wireRefusesNonsense();
@@ -166,6 +169,49 @@ struct FakeHelper
     const QByteArray original = qgetenv("KALVOR_SCAN_HELPER");
 };
 
+// One setting of every kind.
+QList<ScanOption> wireOptions()
+{
+    ScanOption group;
+    group.type = ScanOption::Type::Group;
+    group.title = QStringLiteral("Geometry");
+    ScanOption range;
+    range.name = QStringLiteral("br-x");
+    range.title = QStringLiteral("Bottom-right x");
+    range.description = QStringLiteral("Bottom-right \"x\" – ü");
+    range.type = ScanOption::Type::Fixed;
+    range.unit = QStringLiteral("mm");
+    range.constraint = ScanOption::Constraint::Range;
+    range.min = -1.5;
+    range.max = 200.25;
+    range.step = 0.5;
+    range.value = 80.5;
+    range.advanced = true;
+    ScanOption words;
+    words.name = QStringLiteral("resolution");
+    words.type = ScanOption::Type::Int;
+    words.constraint = ScanOption::Constraint::WordList;
+    words.words = {75, 150, 300};
+    words.value = 150;
+    words.count = 3;
+    ScanOption strings;
+    strings.name = QStringLiteral("mode");
+    strings.type = ScanOption::Type::String;
+    strings.constraint = ScanOption::Constraint::StringList;
+    strings.strings = {QStringLiteral("Gray"), QStringLiteral("Color")};
+    strings.value = QStringLiteral("Gray");
+    ScanOption flag;
+    flag.name = QStringLiteral("preview");
+    flag.type = ScanOption::Type::Bool;
+    flag.value = false;
+    flag.active = false;
+    ScanOption button;
+    button.name = QStringLiteral("calibrate");
+    button.type = ScanOption::Type::Button;
+    button.settable = false;
+    return {group, range, words, strings, flag, button};
+}
+
 ScanSettings testDevice()
 {
     ScanSettings settings;
@@ -225,6 +271,91 @@ void TestScanner_::stuckHelperIsKilledOnStop()
     QVERIFY(!source.isBusy());
 }
 
+namespace {
+
+const ScanOption *findOption(const QList<ScanOption> &options, const char *name)
+{
+    for (const ScanOption &o : options) {
+        if (o.name == QLatin1String(name))
+            return &o;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestScanner_::optionsDescribeTheDevice()
+{
+    TestScanner scanner;
+    QSignalSpy listed(scanner.source.get(), &ScannerSource::optionsListed);
+    scanner.source->listOptions(QStringLiteral("test:0"));
+    QVERIFY(listed.wait(20000));
+    QCOMPARE(listed.at(0).at(0).toString(), QStringLiteral("test:0"));
+    QCOMPARE(listed.at(0).at(2).toString(), QString());
+    const auto options = listed.at(0).at(1).value<QList<ScanOption>>();
+
+    // A list of texts, with the value the configuration gave it.
+    const ScanOption *picture = findOption(options, "test-picture");
+    QVERIFY(picture);
+    QCOMPARE(picture->type, ScanOption::Type::String);
+    QCOMPARE(picture->constraint, ScanOption::Constraint::StringList);
+    QVERIFY(picture->strings.contains(QStringLiteral("Solid white")));
+    QCOMPARE(picture->value.toString(), QStringLiteral("Solid black"));
+    QVERIFY(picture->active && picture->settable);
+    // A range of fractions in millimetres.
+    const ScanOption *right = findOption(options, "br-x");
+    QVERIFY(right);
+    QCOMPARE(right->type, ScanOption::Type::Fixed);
+    QCOMPARE(right->constraint, ScanOption::Constraint::Range);
+    QCOMPARE(right->unit, QStringLiteral("mm"));
+    QVERIFY(right->min < right->max);
+    QCOMPARE(right->value.toDouble(), 80.0);
+    // Groups head their settings; a group has no name.
+    QVERIFY(std::any_of(options.cbegin(), options.cend(), [](const ScanOption &o) {
+        return o.type == ScanOption::Type::Group && o.name.isEmpty() && !o.title.isEmpty();
+    }));
+    const ScanOption *testOnly = findOption(options, "bool-soft-select-soft-detect");
+    QVERIFY(testOnly);
+    QVERIFY(!testOnly->active);
+
+    // What a setting allows follows the others: the test options come
+    // alive once they are enabled, and the device's mode follows the colour.
+    ScanSettings applied;
+    applied.device = QStringLiteral("test:0");
+    applied.colour = ScanSettings::Colour::Colour;
+    applied.options = {{QStringLiteral("enable-test-options"), true}};
+    scanner.source->listOptions(applied);
+    QVERIFY(listed.wait(20000));
+    const auto after = listed.at(1).at(1).value<QList<ScanOption>>();
+    QVERIFY(findOption(after, "bool-soft-select-soft-detect")->active);
+    QCOMPARE(findOption(after, "mode")->value.toString(), QStringLiteral("Color"));
+    QCOMPARE(findOption(after, "enable-test-options")->value.toBool(), true);
+
+    // A device that is not there.
+    scanner.source->listOptions(QStringLiteral("test:99"));
+    QVERIFY(listed.wait(20000));
+    QVERIFY(listed.at(2).at(1).value<QList<ScanOption>>().isEmpty());
+    QVERIFY(!listed.at(2).at(2).toString().isEmpty());
+    QTRY_VERIFY(!scanner.source->isBusy());
+}
+
+void TestScanner_::waitingScanIsDroppedOnStop()
+{
+    // The settings take their time; the scan asked for meanwhile waits.
+    FakeHelper helper("case \"$1\" in options) exec sleep 60;; esac; exit 4");
+    ScannerSource source;
+    QSignalSpy stopped(&source, &ScannerSource::stopped);
+    QSignalSpy failed(&source, &ScannerSource::failed);
+    QSignalSpy listed(&source, &ScannerSource::optionsListed);
+    source.listOptions(QStringLiteral("test:0"));
+    source.scan(testDevice());
+    source.stop();
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(source.isBusy()); // the settings are still asked for
+    QVERIFY(failed.isEmpty());
+    QVERIFY(listed.isEmpty());
+}
+
 void TestScanner_::wireCarriesEveryMessage()
 {
     QImage grey(3, 2, QImage::Format_Grayscale8);
@@ -235,7 +366,8 @@ void TestScanner_::wireCarriesEveryMessage()
     const QList<ScanDevice> devices{{QStringLiteral("test:0"), QStringLiteral("Noname"), QStringLiteral("frontend-tester"), QStringLiteral("virtual device")}};
     const QByteArray stream = ScanWire::ProgressMessage(40) + ScanWire::DevicesMessage(devices, QStringLiteral("half"))
                               + ScanWire::FailedMessage(QStringLiteral("Papier gestaut – ü")) + ScanWire::StoppedMessage()
-                              + ScanWire::ImageMessage(grey) + ScanWire::ImageMessage(colour);
+                              + ScanWire::ImageMessage(grey) + ScanWire::ImageMessage(colour)
+                              + ScanWire::OptionsMessage(wireOptions(), QStringLiteral("partly"));
     // Byte by byte: a message may arrive in any number of pieces.
     ScanWire::Reader reader;
     QList<ScanWire::Message> messages;
@@ -246,7 +378,7 @@ void TestScanner_::wireCarriesEveryMessage()
             messages.append(m);
     }
     QVERIFY(!reader.broken());
-    QCOMPARE(messages.size(), 6);
+    QCOMPARE(messages.size(), 7);
     using Kind = ScanWire::Message::Kind;
     QCOMPARE(messages[0].kind, Kind::Progress);
     QCOMPARE(messages[0].percent, 40);
@@ -258,6 +390,30 @@ void TestScanner_::wireCarriesEveryMessage()
     QCOMPARE(messages[3].kind, Kind::Stopped);
     QCOMPARE(messages[4].image, grey);
     QCOMPARE(messages[5].image, colour);
+    QCOMPARE(messages[6].kind, Kind::Options);
+    QCOMPARE(messages[6].text, QStringLiteral("partly"));
+    const QList<ScanOption> sent = wireOptions();
+    QCOMPARE(messages[6].options.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        const ScanOption &a = messages[6].options[i];
+        const ScanOption &b = sent[i];
+        QCOMPARE(a.name, b.name);
+        QCOMPARE(a.title, b.title);
+        QCOMPARE(a.description, b.description);
+        QCOMPARE(a.type, b.type);
+        QCOMPARE(a.unit, b.unit);
+        QCOMPARE(a.constraint, b.constraint);
+        QCOMPARE(a.min, b.min);
+        QCOMPARE(a.max, b.max);
+        QCOMPARE(a.step, b.step);
+        QCOMPARE(a.words, b.words);
+        QCOMPARE(a.strings, b.strings);
+        QCOMPARE(a.value, b.value);
+        QCOMPARE(a.count, b.count);
+        QCOMPARE(a.active, b.active);
+        QCOMPARE(a.settable, b.settable);
+        QCOMPARE(a.advanced, b.advanced);
+    }
 
     ScanSettings settings = testDevice();
     settings.colour = ScanSettings::Colour::BlackAndWhite;
@@ -271,6 +427,13 @@ void TestScanner_::wireCarriesEveryMessage()
     QCOMPARE(back.dpi, 600);
     QCOMPARE(back.options, settings.options);
     QVERIFY(!ScanWire::DecodeSettings("{\"device\":\"test:0\",\"colour\":\"sepia\",\"dpi\":100}", &back, &error));
+
+    // A setting chosen again goes last: it is applied after the others.
+    QList<QPair<QString, QVariant>> chosen;
+    ChooseScanOption(chosen, QStringLiteral("mode"), QStringLiteral("Gray"));
+    ChooseScanOption(chosen, QStringLiteral("depth"), 16);
+    ChooseScanOption(chosen, QStringLiteral("mode"), QStringLiteral("Color"));
+    QCOMPARE(chosen, (QList<QPair<QString, QVariant>>{{QStringLiteral("depth"), 16}, {QStringLiteral("mode"), QStringLiteral("Color")}}));
     QVERIFY(error.contains(QLatin1String("sepia")));
 }
 
@@ -288,6 +451,20 @@ void TestScanner_::wireRefusesNonsense_data()
     QTest::newRow("picture of no size") << QByteArray("image 9\n0 0 grey\n");
     QTest::newRow("picture of a strange kind") << QByteArray("image 13\n1 1 cmyk\n1234");
     QTest::newRow("picture beyond the limit") << QByteArray("image 17\n99999 99999 grey\n");
+    const auto options = [](const QByteArray &option) -> QByteArray {
+        const QByteArray payload = "{\"error\":\"\",\"options\":[" + option + "]}";
+        return "options " + QByteArray::number(payload.size()) + '\n' + payload;
+    };
+    const QByteArray flags = "\"count\":1,\"active\":true,\"settable\":true,\"advanced\":false";
+    QTest::newRow("settings not JSON") << QByteArray("options 3\n{x}");
+    QTest::newRow("settings without their list") << QByteArray("options 12\n{\"error\":\"\"}");
+    QTest::newRow("setting of an unknown type") << options("{\"name\":\"a\",\"type\":\"colour\",\"constraint\":\"none\"," + flags + "}");
+    QTest::newRow("setting without a name") << options("{\"name\":\"\",\"type\":\"int\",\"constraint\":\"none\"," + flags + "}");
+    QTest::newRow("range upside down") << options("{\"name\":\"a\",\"type\":\"int\",\"constraint\":\"range\",\"range\":[5,1,0]," + flags + "}");
+    QTest::newRow("range of a text") << options("{\"name\":\"a\",\"type\":\"string\",\"constraint\":\"range\",\"range\":[1,5,0]," + flags + "}");
+    QTest::newRow("list of words holding a text") << options("{\"name\":\"a\",\"type\":\"int\",\"constraint\":\"words\",\"words\":[1,\"x\"]," + flags + "}");
+    QTest::newRow("value that does not fit") << options("{\"name\":\"a\",\"type\":\"bool\",\"constraint\":\"none\",\"value\":\"yes\"," + flags + "}");
+    QTest::newRow("flags missing") << options("{\"name\":\"a\",\"type\":\"bool\",\"constraint\":\"none\",\"count\":1}");
 }
 
 void TestScanner_::wireRefusesNonsense()

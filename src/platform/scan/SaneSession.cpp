@@ -130,6 +130,115 @@ bool setMode(SANE_Handle h, ScanSettings::Colour colour)
     return false;
 }
 
+void applySettings(SANE_Handle h, const ScanSettings &settings)
+{
+    setMode(h, settings.colour);
+    setOption(h, QStringLiteral(SANE_NAME_SCAN_RESOLUTION), settings.dpi);
+    for (const auto &[name, value] : settings.options)
+        setOption(h, name, value);
+}
+
+QString unitText(SANE_Unit unit)
+{
+    switch (unit) {
+    case SANE_UNIT_PIXEL:
+        return QStringLiteral("pixel");
+    case SANE_UNIT_BIT:
+        return QStringLiteral("bit");
+    case SANE_UNIT_MM:
+        return QStringLiteral("mm");
+    case SANE_UNIT_DPI:
+        return QStringLiteral("dpi");
+    case SANE_UNIT_PERCENT:
+        return QStringLiteral("%");
+    case SANE_UNIT_MICROSECOND:
+        return QStringLiteral("\u00b5s");
+    case SANE_UNIT_NONE:
+        break;
+    }
+    return QString();
+}
+
+ScanOption describe(SANE_Handle h, int index, const SANE_Option_Descriptor &d)
+{
+    ScanOption o;
+    o.name = text(d.name);
+    o.title = text(d.title);
+    o.description = text(d.desc);
+    o.unit = unitText(d.unit);
+    o.active = SANE_OPTION_IS_ACTIVE(d.cap);
+    o.settable = SANE_OPTION_IS_SETTABLE(d.cap);
+    o.advanced = (d.cap & SANE_CAP_ADVANCED) != 0;
+    const bool fixed = d.type == SANE_TYPE_FIXED;
+    const auto number = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+    switch (d.type) {
+    case SANE_TYPE_BOOL:
+        o.type = ScanOption::Type::Bool;
+        break;
+    case SANE_TYPE_INT:
+        o.type = ScanOption::Type::Int;
+        break;
+    case SANE_TYPE_FIXED:
+        o.type = ScanOption::Type::Fixed;
+        break;
+    case SANE_TYPE_STRING:
+        o.type = ScanOption::Type::String;
+        break;
+    case SANE_TYPE_BUTTON:
+        o.type = ScanOption::Type::Button;
+        break;
+    case SANE_TYPE_GROUP:
+        o.type = ScanOption::Type::Group;
+        o.name.clear();
+        return o;
+    }
+    const bool isNumber = o.type == ScanOption::Type::Int || o.type == ScanOption::Type::Fixed;
+    if (isNumber || o.type == ScanOption::Type::Bool)
+        o.count = qMax<int>(1, d.size / int(sizeof(SANE_Word)));
+    if (isNumber && d.constraint_type == SANE_CONSTRAINT_RANGE && d.constraint.range) {
+        o.constraint = ScanOption::Constraint::Range;
+        o.min = number(d.constraint.range->min);
+        o.max = number(d.constraint.range->max);
+        o.step = number(d.constraint.range->quant);
+        if (o.min > o.max)
+            std::swap(o.min, o.max);
+        o.step = qAbs(o.step);
+    } else if (isNumber && d.constraint_type == SANE_CONSTRAINT_WORD_LIST && d.constraint.word_list) {
+        o.constraint = ScanOption::Constraint::WordList;
+        for (int k = 1; k <= d.constraint.word_list[0]; ++k)
+            o.words.append(number(d.constraint.word_list[k]));
+    } else if (o.type == ScanOption::Type::String && d.constraint_type == SANE_CONSTRAINT_STRING_LIST && d.constraint.string_list) {
+        o.constraint = ScanOption::Constraint::StringList;
+        for (const SANE_String_Const *e = d.constraint.string_list; *e; ++e)
+            o.strings.append(text(*e));
+    }
+    if (!o.active || o.type == ScanOption::Type::Button || d.size <= 0)
+        return o;
+    QByteArray buffer(d.size + 1, '\0');
+    if (sane_control_option(h, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
+        return o;
+    SANE_Word first = 0;
+    if (o.type != ScanOption::Type::String)
+        std::memcpy(&first, buffer.constData(), sizeof first);
+    switch (o.type) {
+    case ScanOption::Type::Bool:
+        o.value = first != SANE_FALSE;
+        break;
+    case ScanOption::Type::Int:
+        o.value = int(first);
+        break;
+    case ScanOption::Type::Fixed:
+        o.value = SANE_UNFIX(first);
+        break;
+    case ScanOption::Type::String:
+        o.value = QString::fromUtf8(buffer.constData());
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
 } // namespace
 
 QImage ScanFrameToImage(const QByteArray &bytes, int format, int depth, int pixelsPerLine, int bytesPerLine, int lines)
@@ -205,6 +314,34 @@ QList<ScanDevice> SaneSession::listDevices(QString *error) const
     return devices;
 }
 
+QList<ScanOption> SaneSession::listOptions(const QString &device, const ScanSettings *applied, QString *error) const
+{
+    QList<ScanOption> options;
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return options;
+    };
+    if (!m_startError.isEmpty())
+        return fail(m_startError);
+    SANE_Handle h = nullptr;
+    const QByteArray name = device.toUtf8();
+    const SANE_Status status = sane_open(name.constData(), &h);
+    if (status != SANE_STATUS_GOOD)
+        return fail(statusText(status));
+    const auto closeDevice = qScopeGuard([&h] { sane_close(h); });
+    if (applied)
+        applySettings(h, *applied);
+    SANE_Int count = 0;
+    if (sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return fail(QStringLiteral("The device does not tell its settings."));
+    for (int i = 1; i < count; ++i) {
+        if (const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i))
+            options.append(describe(h, i, *d));
+    }
+    return options;
+}
+
 SaneSession::Outcome SaneSession::scan(const ScanSettings &settings, const std::function<bool()> &stopRequested,
                                        const std::function<void(int)> &progress) const
 {
@@ -230,10 +367,7 @@ SaneSession::Outcome SaneSession::scan(const ScanSettings &settings, const std::
         sane_cancel(h);
         sane_close(h);
     });
-    setMode(h, settings.colour);
-    setOption(h, QStringLiteral(SANE_NAME_SCAN_RESOLUTION), settings.dpi);
-    for (const auto &[name, value] : settings.options)
-        setOption(h, name, value);
+    applySettings(h, settings);
 
     // One frame, or three (red, green, blue) from devices that scan a colour
     // at a time.

@@ -27,6 +27,10 @@ public:
 
     QList<ScanDevice> listDevices(QString *error) const;
 
+    // The settings the device offers, after the given ones are applied
+    // (when applied is not null) as a scan would apply them.
+    QList<ScanOption> listOptions(const QString &device, const ScanSettings *applied, QString *error) const;
+
     struct Outcome
     {
         QImage image;      // the page, when read

@@ -4,7 +4,11 @@
 // ends with this process and never reaches the program.
 //
 //   kalvor-scan list             lists the devices
-//   kalvor-scan scan <settings>  scans one page; SIGTERM stops it
+//   kalvor-scan options <device> [<settings>]
+//                                describes the device's settings, after
+//                                applying the given ones as a scan would
+//   kalvor-scan scan <settings>  scans one page; SIGTERM stops it (the
+//                                other commands end at once on SIGTERM)
 //
 // Answers go to the standard output as ScanWire messages. Drivers that print
 // to the standard output are sent to the standard error instead, so they
@@ -58,20 +62,37 @@ int main(int argc, char **argv)
     answerFd = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction term {};
-    term.sa_handler = onTerminate;
-    term.sa_flags = SA_RESTART;
-    sigemptyset(&term.sa_mask);
-    sigaction(SIGTERM, &term, nullptr);
-    sigaction(SIGINT, &term, nullptr);
-
     const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // Only a scan is stopped gently, between two reads, so the device is
+    // cancelled and closed; any other command just ends when told to (a
+    // window closed while devices are still being listed must not wait).
+    if (command == "scan") {
+        struct sigaction term {};
+        term.sa_handler = onTerminate;
+        term.sa_flags = SA_RESTART;
+        sigemptyset(&term.sa_mask);
+        sigaction(SIGTERM, &term, nullptr);
+        sigaction(SIGINT, &term, nullptr);
+    }
+
     if (command == "list" && argc == 2) {
         SaneSession sane;
         QString error;
         const QList<ScanDevice> devices = sane.listDevices(&error);
         answer(ScanWire::DevicesMessage(devices, error));
         finish(0); // SANE is left open: see finish()
+    }
+    if (command == "options" && (argc == 3 || argc == 4)) {
+        ScanSettings settings;
+        QString error;
+        if (argc == 4 && !ScanWire::DecodeSettings(QByteArray(argv[3]), &settings, &error)) {
+            answer(ScanWire::OptionsMessage({}, error));
+            finish(2);
+        }
+        SaneSession sane;
+        const QList<ScanOption> options = sane.listOptions(QString::fromUtf8(argv[2]), argc == 4 ? &settings : nullptr, &error);
+        answer(ScanWire::OptionsMessage(options, error));
+        finish(0);
     }
     if (command == "scan" && argc == 3) {
         ScanSettings settings;
@@ -91,6 +112,6 @@ int main(int argc, char **argv)
             answer(ScanWire::ImageMessage(outcome.image));
         finish(0);
     }
-    std::fprintf(stderr, "usage: kalvor-scan list | kalvor-scan scan <settings as JSON>\n");
+    std::fprintf(stderr, "usage: kalvor-scan list | kalvor-scan options <device> [<settings as JSON>] | kalvor-scan scan <settings as JSON>\n");
     finish(2);
 }

@@ -13,6 +13,12 @@ QString ScanDevice::label() const
     return what.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(what, name);
 }
 
+void ChooseScanOption(QList<QPair<QString, QVariant>> &chosen, const QString &name, const QVariant &value)
+{
+    chosen.removeIf([&name](const QPair<QString, QVariant> &c) { return c.first == name; });
+    chosen.append({name, value});
+}
+
 namespace ScanWire {
 
 namespace {
@@ -38,6 +44,130 @@ const char *colourName(ScanSettings::Colour colour)
         break;
     }
     return "colour";
+}
+
+const char *const TypeNames[] = {"bool", "int", "fixed", "string", "button", "group"};
+const char *const ConstraintNames[] = {"none", "range", "words", "strings"};
+
+template<typename E, size_t N>
+bool fromName(const QString &name, const char *const (&names)[N], E *out)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i])) {
+            *out = E(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject optionToJson(const ScanOption &o)
+{
+    QJsonObject j{{QStringLiteral("name"), o.name},
+                  {QStringLiteral("title"), o.title},
+                  {QStringLiteral("description"), o.description},
+                  {QStringLiteral("type"), QLatin1String(TypeNames[int(o.type)])},
+                  {QStringLiteral("unit"), o.unit},
+                  {QStringLiteral("constraint"), QLatin1String(ConstraintNames[int(o.constraint)])},
+                  {QStringLiteral("count"), o.count},
+                  {QStringLiteral("active"), o.active},
+                  {QStringLiteral("settable"), o.settable},
+                  {QStringLiteral("advanced"), o.advanced}};
+    if (o.constraint == ScanOption::Constraint::Range)
+        j.insert(QStringLiteral("range"), QJsonArray{o.min, o.max, o.step});
+    if (o.constraint == ScanOption::Constraint::WordList) {
+        QJsonArray words;
+        for (double w : o.words)
+            words.append(w);
+        j.insert(QStringLiteral("words"), words);
+    }
+    if (o.constraint == ScanOption::Constraint::StringList)
+        j.insert(QStringLiteral("strings"), QJsonArray::fromStringList(o.strings));
+    if (o.value.isValid())
+        j.insert(QStringLiteral("value"), QJsonValue::fromVariant(o.value));
+    return j;
+}
+
+// False for anything a driver could not have described.
+bool optionFromJson(const QJsonValue &v, ScanOption *out)
+{
+    if (!v.isObject())
+        return false;
+    const QJsonObject j = v.toObject();
+    ScanOption o;
+    for (const char *key : {"name", "title", "description", "unit"}) {
+        if (j.contains(QLatin1String(key)) && !j.value(QLatin1String(key)).isString())
+            return false;
+    }
+    o.name = j.value(QStringLiteral("name")).toString();
+    o.title = j.value(QStringLiteral("title")).toString();
+    o.description = j.value(QStringLiteral("description")).toString();
+    o.unit = j.value(QStringLiteral("unit")).toString();
+    if (!fromName(j.value(QStringLiteral("type")).toString(), TypeNames, &o.type)
+        || !fromName(j.value(QStringLiteral("constraint")).toString(), ConstraintNames, &o.constraint))
+        return false;
+    if (o.name.isEmpty() && o.type != ScanOption::Type::Group)
+        return false;
+    const QJsonValue count = j.value(QStringLiteral("count"));
+    o.count = count.toInt(-1);
+    if (!count.isDouble() || o.count < 0 || o.count > 65536)
+        return false;
+    for (const char *key : {"active", "settable", "advanced"}) {
+        if (!j.value(QLatin1String(key)).isBool())
+            return false;
+    }
+    o.active = j.value(QStringLiteral("active")).toBool();
+    o.settable = j.value(QStringLiteral("settable")).toBool();
+    o.advanced = j.value(QStringLiteral("advanced")).toBool();
+    const bool number = o.type == ScanOption::Type::Int || o.type == ScanOption::Type::Fixed;
+    switch (o.constraint) {
+    case ScanOption::Constraint::None:
+        break;
+    case ScanOption::Constraint::Range: {
+        const QJsonArray r = j.value(QStringLiteral("range")).toArray();
+        if (!number || r.size() != 3 || !r[0].isDouble() || !r[1].isDouble() || !r[2].isDouble())
+            return false;
+        o.min = r[0].toDouble();
+        o.max = r[1].toDouble();
+        o.step = r[2].toDouble();
+        if (o.min > o.max || o.step < 0)
+            return false;
+        break;
+    }
+    case ScanOption::Constraint::WordList:
+        if (!number || !j.value(QStringLiteral("words")).isArray())
+            return false;
+        for (const QJsonValue &w : j.value(QStringLiteral("words")).toArray()) {
+            if (!w.isDouble())
+                return false;
+            o.words.append(w.toDouble());
+        }
+        break;
+    case ScanOption::Constraint::StringList:
+        if (o.type != ScanOption::Type::String || !j.value(QStringLiteral("strings")).isArray())
+            return false;
+        for (const QJsonValue &s : j.value(QStringLiteral("strings")).toArray()) {
+            if (!s.isString())
+                return false;
+            o.strings.append(s.toString());
+        }
+        break;
+    }
+    const QJsonValue value = j.value(QStringLiteral("value"));
+    if (!value.isUndefined()) {
+        const bool fits = (o.type == ScanOption::Type::Bool && value.isBool()) || (number && value.isDouble())
+                          || (o.type == ScanOption::Type::String && value.isString());
+        if (!fits)
+            return false;
+        if (o.type == ScanOption::Type::Int)
+            o.value = value.toInt();
+        else if (o.type == ScanOption::Type::Fixed)
+            o.value = value.toDouble();
+        else
+            o.value = value.toVariant();
+    }
+    *out = o;
+    return true;
 }
 
 } // namespace
@@ -102,6 +232,15 @@ QByteArray DevicesMessage(const QList<ScanDevice> &devices, const QString &error
                                 {QStringLiteral("type"), d.type}});
     const QJsonObject o{{QStringLiteral("devices"), list}, {QStringLiteral("error"), error}};
     return message("devices", QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QByteArray OptionsMessage(const QList<ScanOption> &options, const QString &error)
+{
+    QJsonArray list;
+    for (const ScanOption &o : options)
+        list.append(optionToJson(o));
+    const QJsonObject o{{QStringLiteral("options"), list}, {QStringLiteral("error"), error}};
+    return message("options", QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QByteArray ProgressMessage(int percent)
@@ -172,6 +311,19 @@ bool Reader::next(Message *out)
             const QJsonObject d = v.toObject();
             m.devices.append({d.value(QStringLiteral("name")).toString(), d.value(QStringLiteral("vendor")).toString(),
                               d.value(QStringLiteral("model")).toString(), d.value(QStringLiteral("type")).toString()});
+        }
+        m.text = o.value(QStringLiteral("error")).toString();
+    } else if (kind == "options") {
+        m.kind = Message::Kind::Options;
+        const QJsonDocument doc = QJsonDocument::fromJson(payload);
+        const QJsonObject o = doc.object();
+        if (!doc.isObject() || !o.value(QStringLiteral("options")).isArray() || !o.value(QStringLiteral("error")).isString())
+            return fail(QStringLiteral("The scanning helper sent device settings that cannot be read."));
+        for (const QJsonValue &v : o.value(QStringLiteral("options")).toArray()) {
+            ScanOption option;
+            if (!optionFromJson(v, &option))
+                return fail(QStringLiteral("The scanning helper sent a device setting that does not add up."));
+            m.options.append(option);
         }
         m.text = o.value(QStringLiteral("error")).toString();
     } else if (kind == "progress") {

@@ -16,6 +16,8 @@ QByteArray EncodeSettings(const ScanSettings &settings);
 bool DecodeSettings(const QByteArray &json, ScanSettings *settings, QString *error);
 
 QByteArray DevicesMessage(const QList<ScanDevice> &devices, const QString &error);
+// A device's settings; error says why there are none.
+QByteArray OptionsMessage(const QList<ScanOption> &options, const QString &error);
 QByteArray ProgressMessage(int percent);
 QByteArray FailedMessage(const QString &text);
 QByteArray StoppedMessage();
@@ -24,17 +26,18 @@ QByteArray ImageMessage(const QImage &image);
 
 struct Message
 {
-    enum class Kind { Devices, Progress, Failed, Stopped, Image };
+    enum class Kind { Devices, Options, Progress, Failed, Stopped, Image };
     Kind kind = Kind::Failed;
     QList<ScanDevice> devices;
-    QString text;   // the error of Devices and Failed
+    QList<ScanOption> options;
+    QString text;   // the error of Devices, Options and Failed
     int percent = 0;
     QImage image;
 };
 
 // Takes the helper's output as it arrives and hands out whole messages.
 // Anything malformed (an unknown kind, a bad length, a picture that does not
-// add up) breaks the stream for good: a helper that talks nonsense is not
+// add up, a setting of an unknown type or with a value that does not fit it) breaks the stream for good: a helper that talks nonsense is not
 // listened to any further.
 class Reader
 {

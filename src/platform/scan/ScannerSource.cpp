@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 // How long the helper has to end after Stop, or after its answer, before it
@@ -49,16 +51,40 @@ void ScannerSource::listDevices()
     startNext();
 }
 
+void ScannerSource::listOptions(const QString &device)
+{
+    ScanSettings settings;
+    settings.device = device;
+    m_queue.push_back(Job{Job::Kind::Options, settings, false});
+    startNext();
+}
+
+void ScannerSource::listOptions(const ScanSettings &applied)
+{
+    m_queue.push_back(Job{Job::Kind::Options, applied, true});
+    startNext();
+}
+
 void ScannerSource::scan(const ScanSettings &settings)
 {
-    m_queue.push_back(Job{true, settings});
+    m_queue.push_back(Job{Job::Kind::Scan, settings, true});
     startNext();
 }
 
 void ScannerSource::stop()
 {
+    // A scan still waiting for its turn (behind a device list or a
+    // description of settings) is dropped.
+    if (!(m_process && m_job.isScan())) {
+        const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Job &job) { return job.isScan(); });
+        if (waiting != m_queue.end()) {
+            m_queue.erase(waiting);
+            emit stopped();
+        }
+        return;
+    }
     // Only a scan stops; a device list is short and is left to finish.
-    if (!m_process || !m_job.isScan || m_answered || m_stopRequested)
+    if (m_answered || m_stopRequested)
         return;
     m_stopRequested = true;
     m_process->terminate();
@@ -86,10 +112,19 @@ void ScannerSource::startNext()
             onFinished();
     });
     QStringList arguments;
-    if (m_job.isScan)
+    switch (m_job.kind) {
+    case Job::Kind::Scan:
         arguments << QStringLiteral("scan") << QString::fromUtf8(ScanWire::EncodeSettings(m_job.settings));
-    else
+        break;
+    case Job::Kind::Options:
+        arguments << QStringLiteral("options") << m_job.settings.device;
+        if (m_job.applySettings)
+            arguments << QString::fromUtf8(ScanWire::EncodeSettings(m_job.settings));
+        break;
+    case Job::Kind::List:
         arguments << QStringLiteral("list");
+        break;
+    }
     process->start(helper, arguments, QIODevice::ReadOnly);
 }
 
@@ -113,7 +148,7 @@ void ScannerSource::deliver(const ScanWire::Message &message)
         return;
     using Kind = ScanWire::Message::Kind;
     if (message.kind == Kind::Progress) {
-        if (m_job.isScan && !m_stopRequested)
+        if (m_job.isScan() && !m_stopRequested)
             emit progress(message.percent);
         return;
     }
@@ -126,6 +161,9 @@ void ScannerSource::deliver(const ScanWire::Message &message)
     switch (message.kind) {
     case Kind::Devices:
         emit devicesListed(message.devices, message.text);
+        break;
+    case Kind::Options:
+        emit optionsListed(m_job.settings.device, message.options, message.text);
         break;
     case Kind::Failed:
         emit failed(message.text);
@@ -175,8 +213,10 @@ void ScannerSource::endUnanswered(const QString &why)
     m_answered = true;
     if (m_stopRequested)
         emit stopped();
-    else if (m_job.isScan)
+    else if (m_job.isScan())
         emit failed(why);
+    else if (m_job.kind == Job::Kind::Options)
+        emit optionsListed(m_job.settings.device, {}, why);
     else
         emit devicesListed({}, why);
 }

@@ -32,10 +32,18 @@ public:
 
     // Lists the devices; devicesListed() follows.
     void listDevices();
+    // Describes a device's settings as they are when it is opened;
+    // optionsListed() follows.
+    void listOptions(const QString &device);
+    // The same after applying these settings (colour, resolution and the
+    // chosen options) as a scan would: what a setting allows may depend on
+    // the others.
+    void listOptions(const ScanSettings &applied);
     // Scans one page; progress() while reading, then scanned(), failed()
     // or stopped().
     void scan(const ScanSettings &settings);
-    // Ends a running scan (stopped() follows); nothing when none runs.
+    // Ends a running scan, or drops one still waiting (stopped() follows);
+    // nothing when there is none.
     void stop();
     bool isBusy() const { return m_process || !m_queue.empty(); }
 
@@ -45,6 +53,7 @@ public:
 
 signals:
     void devicesListed(const QList<ScanDevice> &devices, const QString &error);
+    void optionsListed(const QString &device, const QList<ScanOption> &options, const QString &error);
     // Percent read, -1 while the size is unknown.
     void progress(int percent);
     void scanned(const QImage &image);
@@ -54,8 +63,11 @@ signals:
 private:
     struct Job
     {
-        bool isScan = false;
+        enum class Kind { List, Options, Scan };
+        Kind kind = Kind::List;
         ScanSettings settings;
+        bool applySettings = false;
+        bool isScan() const { return kind == Kind::Scan; }
     };
     void startNext();
     void readAnswers();
