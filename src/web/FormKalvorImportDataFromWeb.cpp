@@ -275,6 +275,24 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
     }
     sizeButton->setMenu(sizeMenu);
     bar->addWidget(sizeButton);
+    // "Column Customize": the table's columns to show.
+    auto *columnsButton = new QToolButton(bar);
+    columnsButton->setText(QStringLiteral("Column Customize"));
+    columnsButton->setPopupMode(QToolButton::InstantPopup);
+    auto *columnsMenu = new QMenu(columnsButton);
+    columnsButton->setMenu(columnsMenu);
+    bar->addWidget(columnsButton);
+    connect(columnsMenu, &QMenu::aboutToShow, this, [this, columnsMenu] {
+        columnsMenu->clear();
+        for (const int column : TableColumns) {
+            if (column == CHECKED || column == IN_COLLECTION)
+                continue;
+            QAction *a = columnsMenu->addAction(m_model->headerData(column, Qt::Horizontal).toString());
+            a->setCheckable(true);
+            a->setChecked(!m_table->isColumnHidden(column));
+            connect(a, &QAction::toggled, this, [this, column](bool on) { m_table->setColumnHidden(column, !on); });
+        }
+    });
     layout->addWidget(bar);
 
     auto *ignored = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collection/FormKalvorCollection.h"
 #include "editing/DefaultValues.h"
 #include "web/CatalogImport.h"
 #include "web/DataModuleKalvorTemp.h"
