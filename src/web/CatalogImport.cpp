@@ -66,7 +66,90 @@ CatalogImporter::CatalogImporter(TDMKalvor &dm, const CachedDataSet &results, co
     }
 }
 
-CatalogImporter::~CatalogImporter() = default;
+// One prepared INSERT of every written column of a dataset.
+struct CatalogImporter::Insert
+{
+    QVector<int> fields;
+    std::unique_ptr<FbStatement> statement;
+
+    Insert(FbTransaction &transaction, const CachedDataSet &data)
+    {
+        QStringList columns, marks;
+        for (int f = 0; f < data.fieldCount(); ++f) {
+            if (!data.field(f).writable || data.field(f).computed)
+                continue;
+            fields.append(f);
+            columns.append(QLatin1Char('"') + data.field(f).name + QLatin1Char('"'));
+            marks.append(QStringLiteral("?"));
+        }
+        statement = std::make_unique<FbStatement>(transaction, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                   .arg(data.updateTable(), columns.join(QLatin1Char(',')),
+                                                                        marks.join(QLatin1Char(','))));
+    }
+
+    void write(const CachedDataSet &data, int row)
+    {
+        QVariantList values;
+        for (const int f : std::as_const(fields))
+            values.append(data.value(row, f));
+        statement->bindAll(values);
+        statement->execute();
+    }
+};
+
+CatalogImporter::~CatalogImporter()
+{
+    // Statements go before their transaction, which rolls back unless the
+    // write was committed.
+    m_insertRow.reset();
+    m_insertLink.reset();
+    m_transaction.reset();
+}
+
+void CatalogImporter::beginWrite()
+{
+    m_transaction = std::make_unique<FbTransaction>(m_dm.ADConnection1);
+    m_insertRow = std::make_unique<Insert>(*m_transaction, m_collection);
+    m_insertLink = std::make_unique<Insert>(*m_transaction, m_links);
+    m_written = 0;
+    m_linksWritten = 0;
+}
+
+CatalogImporter::WriteState CatalogImporter::writeStep(int count, QStringList *errors)
+{
+    const CachedDataSet *current = &m_collection;
+    try {
+        if (!m_transaction)
+            beginWrite();
+        for (int i = 0; i < count; ++i) {
+            if (m_written < m_collection.rowCount()) {
+                current = &m_collection;
+                m_insertRow->write(m_collection, m_written++);
+            } else if (m_linksWritten < m_links.rowCount()) {
+                current = &m_links;
+                m_insertLink->write(m_links, m_linksWritten++);
+            } else {
+                break;
+            }
+        }
+        if (m_written < m_collection.rowCount() || m_linksWritten < m_links.rowCount())
+            return WriteState::Running;
+        m_insertRow.reset();
+        m_insertLink.reset();
+        m_transaction->commit();
+        m_transaction.reset();
+    } catch (const KalvorError &e) {
+        m_insertRow.reset();
+        m_insertLink.reset();
+        m_transaction.reset(); // rolls back
+        if (errors)
+            errors->append(QStringLiteral("DataSet: %1, UpdateKind: Insert, \nError Message: %2").arg(current->name(), e.message()));
+        return WriteState::Failed;
+    }
+    m_collection.commitUpdates();
+    m_links.commitUpdates();
+    return WriteState::Done;
+}
 
 bool CatalogImporter::prepareStep(int count)
 {
@@ -77,6 +160,9 @@ bool CatalogImporter::prepareStep(int count)
 
 void CatalogImporter::cancel()
 {
+    m_insertRow.reset();
+    m_insertLink.reset();
+    m_transaction.reset(); // rolls back what was written
     m_collection.cancelUpdates();
     m_links.cancelUpdates();
     m_next = 0;
@@ -86,11 +172,11 @@ void CatalogImporter::cancel()
 
 bool CatalogImporter::write(QStringList *errors)
 {
-    if (!CachedDataSet::applyUpdates({&m_collection, &m_links}, errors))
-        return false;
-    m_collection.commitUpdates();
-    m_links.commitUpdates();
-    return true;
+    for (;;) {
+        const WriteState state = writeStep(500, errors);
+        if (state != WriteState::Running)
+            return state == WriteState::Done;
+    }
 }
 
 void CatalogImporter::prepareRow(int resultRow)

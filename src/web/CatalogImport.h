@@ -12,6 +12,8 @@
 #include <memory>
 
 class DefaultValueNotices;
+class FbStatement;
+class FbTransaction;
 class TDMKalvor;
 
 // Which fields of a catalogue item an import takes over. The catalogue
@@ -71,7 +73,13 @@ public:
     // Writes every prepared row and link in one transaction; false with the
     // write errors when it failed (then nothing was written).
     bool write(QStringList *errors);
-    // Drops whatever was prepared.
+    // The same in steps, so that the window stays alive while pictures are
+    // written: the transaction stays open between steps and is committed by
+    // the last one. A failure rolls it back and nothing was written.
+    enum class WriteState { Running, Done, Failed };
+    WriteState writeStep(int count, QStringList *errors);
+    int written() const { return m_written; }
+    // Drops whatever was prepared, and what was written of it.
     void cancel();
 
     QVariant firstNewId() const { return m_firstId; }
@@ -83,6 +91,14 @@ public:
 
 private:
     void prepareRow(int resultRow);
+    void beginWrite();
+    struct Insert;
+
+    std::unique_ptr<FbTransaction> m_transaction;
+    std::unique_ptr<Insert> m_insertRow;
+    std::unique_ptr<Insert> m_insertLink;
+    int m_written = 0;     // collection rows, then links
+    int m_linksWritten = 0;
 
     TDMKalvor &m_dm;
     const CachedDataSet &m_results;

@@ -79,6 +79,8 @@ ImportResultsModel::ImportResultsModel(CachedDataSet *dataset, QObject *parent)
 
 void ImportResultsModel::setStatusColours(bool on)
 {
+    if (m_statusColours == on)
+        return;
     m_statusColours = on;
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -256,7 +258,13 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
         connect(a, &QAction::toggled, this, [this, b](bool on) { SetFilter(b, on); });
         m_filterActions.insert(button, a);
     }
-    bar->addSeparator();
+    layout->addWidget(bar);
+    // Views, picture size and columns on a second row, so that nothing
+    // hides behind the tool bar's overflow button.
+    auto *viewBar = new QToolBar(this);
+    viewBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_viewBar = viewBar;
+    bar = viewBar;
     const char *views[] = {"Detail and Image", "Card Detail", "Card Image"};
     for (int v = 0; v < 3; ++v) {
         QAction *a = bar->addAction(QLatin1String(views[v]), this, [this, v] { SetView(v); });
@@ -635,6 +643,7 @@ void TfrmKalvorImportDataFromWeb::SetPictureSize(int size)
 void TfrmKalvorImportDataFromWeb::setControlsEnabled(bool on)
 {
     m_toolBar->setEnabled(on);
+    m_viewBar->setEnabled(on);
     m_views->setEnabled(on);
     btnSave->setEnabled(on);
     btnCancel->setEnabled(on);
@@ -744,8 +753,9 @@ void TfrmKalvorImportDataFromWeb::SaveAndClose()
     btnStop->show();
     btnStop->setEnabled(true);
     labStatus->setText(QStringLiteral("Inserting Records..."));
-    m_progress->setRange(0, int(rows.size() * 1.05) + 1);
+    m_progress->setRange(0, int(rows.size()) * 2);
     m_progress->setValue(0);
+    m_preparing = true;
     m_progress->show();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_importTimer->start();
@@ -755,6 +765,12 @@ void TfrmKalvorImportDataFromWeb::importStep()
 {
     if (!m_importer)
         return;
+    // First every row is prepared, then written a few at a time in the one
+    // transaction; the window repaints and can stop between steps.
+    if (!m_preparing) {
+        finishImport();
+        return;
+    }
     bool done = false;
     try {
         done = m_importer->prepareStep(5);
@@ -765,37 +781,35 @@ void TfrmKalvorImportDataFromWeb::importStep()
     }
     m_progress->setValue(m_importer->prepared());
     if (done) {
-        m_importTimer->stop();
-        // Drawn before the write, which holds the window for its moment.
-        btnStop->setEnabled(false);
+        m_preparing = false;
         labStatus->setText(QStringLiteral("Saving Records..."));
-        QTimer::singleShot(0, this, &TfrmKalvorImportDataFromWeb::finishImport);
     }
 }
 
 void TfrmKalvorImportDataFromWeb::finishImport()
 {
-    if (!m_importer)
-        return;
     QStringList errors;
-    bool written = false;
+    CatalogImporter::WriteState state = CatalogImporter::WriteState::Failed;
     try {
-        written = m_importer->write(&errors);
+        state = m_importer->writeStep(10, &errors);
     } catch (const std::exception &e) {
         errors.append(QString::fromUtf8(e.what()));
     }
+    m_progress->setValue(m_importer->total() + m_importer->written());
+    if (state == CatalogImporter::WriteState::Running)
+        return;
+    m_importTimer->stop();
     QApplication::restoreOverrideCursor();
     m_progress->hide();
     btnStop->hide();
     setControlsEnabled(true);
-    if (!written) {
+    if (state == CatalogImporter::WriteState::Failed) {
         m_importer->cancel();
         m_importer.reset();
         updateStatus();
         inform(QStringLiteral("Error at Applying Data.\nForm: frmKalvorMain\n") + errors.join(QLatin1Char('\n')));
         return;
     }
-    m_progress->setValue(m_progress->maximum());
     std::unique_ptr<CatalogImporter> importer = std::move(m_importer);
     if (afterImport)
         afterImport(*importer);

@@ -158,6 +158,7 @@ private:
     QPushButton *btnCancel;
     QPushButton *btnStop;
     QWidget *m_toolBar;
+    QWidget *m_viewBar;
     QHash<int, QAction *> m_filterActions;
     QVector<QAction *> m_viewActions;
     QVector<QAction *> m_sizeActions;
@@ -165,5 +166,6 @@ private:
     int m_pictureSize[3] = {0, 0, 0};
     bool m_checkAllNext = true;
     std::unique_ptr<CatalogImporter> m_importer;
+    bool m_preparing = false;
     QTimer *m_importTimer;
 };

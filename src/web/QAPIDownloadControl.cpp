@@ -111,7 +111,8 @@ QAPIProgressPanel::QAPIProgressPanel(QWidget *parent)
     btnResume->hide();
     layout->addWidget(labDownloading);
     layout->addWidget(QAPISearchProgressBar);
-    layout->addWidget(labRemainingTime, 1);
+    layout->addWidget(labRemainingTime);
+    layout->addStretch(1);
     layout->addWidget(btnResume);
     layout->addWidget(btnQAPISearchShow);
     labDownloading->installEventFilter(this);

@@ -231,9 +231,18 @@ void TestCatalogImport::refusedRowLeavesFileUnchanged()
     QCOMPARE(m_temp->cdsImportBanknoteData.rowCount(), 30);
     QCOMPARE(m_temp->CheckedCount(), 30);
 
-    // A stopped import wrote nothing either.
+    // An import stopped while preparing, or halfway through writing, wrote
+    // nothing either.
     m_importer = std::make_unique<CatalogImporter>(m_file->dm, m_temp->cdsImportBanknoteData, rows, ImportFieldFlags(), m_notices);
     m_importer->prepareStep(10);
+    m_importer->cancel();
+    m_importer.reset();
+    QCOMPARE(collectionCount(), before);
+    const QVector<int> firstTen = rows.mid(0, 10);
+    m_importer = std::make_unique<CatalogImporter>(m_file->dm, m_temp->cdsImportBanknoteData, firstTen, ImportFieldFlags(), m_notices);
+    QVERIFY(m_importer->prepareStep(10));
+    QCOMPARE(m_importer->writeStep(5, &errors), CatalogImporter::WriteState::Running);
+    QCOMPARE(m_importer->written(), 5);
     m_importer->cancel();
     m_importer.reset();
     QCOMPARE(collectionCount(), before);
