@@ -7,6 +7,7 @@
 //
 //   bench_catalogue_import [collection.fdb]
 
+#include "CatalogueBench.h"
 #include "LargeCollection.h"
 #include "StandInService.h"
 
@@ -39,8 +40,7 @@ double download(TDMKalvorTemp &temp, const QString &host, const CatalogSearch &s
 {
     temp.ClearImportData();
     TQAPISearchThread thread(search, {}, nullptr, {}, 0);
-    thread.setInstallation({QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3"), QStringLiteral("6.1"),
-                            QStringLiteral("2014 ver. 1.17"), QStringLiteral("en")});
+    thread.setInstallation(benchInstallation());
     thread.setClientFactory([host] { return std::make_unique<CatalogClient>(host); });
     QObject::connect(&thread, &TQAPISearchThread::packetStored, &temp, &TDMKalvorTemp::AppendPacket);
     QElapsedTimer t;
@@ -81,10 +81,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     CatalogClient client(service.url());
-    CatalogCountryCount chosen;
-    for (const CatalogCountryCount &country : client.countryCounts())
-        if (country.count <= 3000 && country.count > chosen.count)
-            chosen = country;
+    const CatalogCountryCount chosen = NearestCountryTo3000(client);
     const CatalogSearch search{chosen.id, {}, {}};
     std::printf("search: country %s, %d items\n", qPrintable(chosen.id), chosen.count);
 

@@ -791,7 +791,7 @@ void TfrmKalvorImportDataFromWeb::finishImport()
     QStringList errors;
     CatalogImporter::WriteState state = CatalogImporter::WriteState::Failed;
     try {
-        state = m_importer->writeStep(10, &errors);
+        state = m_importer->writeStep(6, &errors);
     } catch (const std::exception &e) {
         errors.append(QString::fromUtf8(e.what()));
     }
