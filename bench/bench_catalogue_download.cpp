@@ -5,6 +5,7 @@
 //
 //   bench_catalogue_download [rounds]
 
+#include "CatalogueBench.h"
 #include "StandInService.h"
 
 #include "web/CatalogClient.h"
@@ -17,12 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-CatalogInstallation benchInstallation()
-{
-    return {QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3"), QStringLiteral("6.1.0x64"),
-            QStringLiteral("2014 ver. 1.17"), QStringLiteral("en")};
-}
 
 // Seconds curl needs for all urls in one run (one connection, as curl
 // keeps it open between them); negative when curl failed.
@@ -58,11 +53,7 @@ int main(int argc, char *argv[])
     }
     CatalogClient client(service.url());
 
-    // The country whose items come closest to 3000 without passing it.
-    CatalogCountryCount chosen;
-    for (const CatalogCountryCount &country : client.countryCounts())
-        if (country.count <= 3000 && country.count > chosen.count)
-            chosen = country;
+    const CatalogCountryCount chosen = NearestCountryTo3000(client);
     const CatalogSearch search{chosen.id, {}, {}};
     const CatalogRecordCount count = client.recordCount(search);
     const CatalogInstallation who = benchInstallation();

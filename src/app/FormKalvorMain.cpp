@@ -26,6 +26,7 @@
 #include "platform/widgets/RibbonBar.h"
 #include "web/CatalogLookupRefresher.h"
 #include "web/FormKalvorDlgOnlineAuctions.h"
+#include "web/QAPIDownloadControl.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -79,6 +80,8 @@ TfrmKalvorMain::TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *p
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 980});
     normalLayout->addWidget(splitter, 1);
+    m_download = new QAPIDownloadControl(m_dataModule, m_ui, this);
+    normalLayout->addWidget(m_download->panQAPIProgress());
     m_body->addWidget(normal);
     m_body->addWidget(createBackstage());
     setCentralWidget(m_body);
@@ -255,7 +258,7 @@ void TfrmKalvorMain::createRibbon()
     RibbonTab *collection = m_ribbon->addTab(QStringLiteral("&Collection"));
     modulesGroup(collection);
     RibbonGroup *edit = collection->addGroup(QStringLiteral("Edit"));
-    edit->addLargeButton(later(QStringLiteral("Add Banknotes Automatically"), QStringLiteral("add-web")));
+    edit->addLargeButton(action(QStringLiteral("acnAddWebSearch")));
     edit->addLargeButton(action(QStringLiteral("acnAddSingle")));
     edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
                           action(QStringLiteral("acnDelete"))});
@@ -586,6 +589,12 @@ void TfrmKalvorMain::createGridActions()
                               [](TfrmKalvorCollection *page) { page->GoToColnect(); });
     colnect->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
     colnect->setEnabled(false);
+    onPage(QStringLiteral("acnAddWebSearch"), QStringLiteral("Add Banknotes Automatically"), QStringLiteral("add-web"),
+           [this](TfrmKalvorCollection *page) {
+               m_download->setCollectionPage(page);
+               m_download->AddWebSearch();
+           })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
     // The record actions: the page carries them out on its list.
     using Mode = TfrmKalvorCollection::EditorMode;
     onPage(QStringLiteral("acnAddSingle"), QStringLiteral("Add Banknotes Manually"), QStringLiteral("add"),
@@ -638,6 +647,8 @@ void TfrmKalvorMain::SetGridButtons()
 void TfrmKalvorMain::setLookupRefresher(CatalogLookupRefresher *refresher)
 {
     connect(&m_dataModule, &TDMKalvor::databaseOpened, refresher, [refresher] { refresher->start(false); });
+    // The search dialog refreshes the lists too once its countries are in.
+    m_download->refreshLookupLists = [refresher] { refresher->start(false); };
     connect(refresher, &CatalogLookupRefresher::finished, this,
             [this](const QString &, const LookupRefreshResult &result, const QString &error) {
                 if (!error.isEmpty()) {
@@ -842,6 +853,9 @@ void TfrmKalvorMain::OpenFormInTab(TQorTDIChildForm *form)
     if (pcForms->indexOf(form) < 0) {
         form->setWindowFlags(Qt::Widget);
         pcForms->addWidget(form);
+        if (auto *collection = qobject_cast<TfrmKalvorCollection *>(form))
+            connect(collection, &TfrmKalvorCollection::addAutomaticRequested, this,
+                    [this] { action(QStringLiteral("acnAddWebSearch"))->trigger(); });
     }
     form->FIsDocked = true;
     pcForms->setCurrentWidget(form);
@@ -881,9 +895,7 @@ void TfrmKalvorMain::SetTabCaption(TQorTDIChildForm *form, const QString &captio
 
 bool TfrmKalvorMain::Downloading(bool showMessage)
 {
-    // The catalogue download arrives with its own work; until then nothing
-    // ever runs in the background that a file switch could disturb.
-    const bool downloading = false;
+    const bool downloading = m_download && m_download->Downloading();
     if (downloading && showMessage)
         m_ui.showMessage(DatabaseUi::MessageKind::Warning,
                          QStringLiteral("You cannot manage the database while downloading banknote information."));
@@ -974,6 +986,8 @@ void TfrmKalvorMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A download still running ends here: its request is cancelled.
+    m_download->EndForClose();
     event->accept();
 }
 

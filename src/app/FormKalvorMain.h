@@ -18,6 +18,7 @@ class TDMKalvor;
 class TDMKalvorList;
 class TfrmKalvorCollection;
 class CatalogLookupRefresher;
+class QAPIDownloadControl;
 
 // The main window: ribbon, navigation pane, the pages (Home, Collection,
 // Statistics), the known-files drop-downs and the status line.
@@ -68,6 +69,8 @@ public:
     QComboBox *databaseList() const { return cbDatabaseList; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
     RibbonBar *ribbon() const { return m_ribbon; }
+    // The catalogue download: search, worker, progress panel and results.
+    QAPIDownloadControl *downloadControl() const { return m_download; }
 
     bool FForceClose = false;
     bool FRibbonChange = true;
@@ -119,4 +122,5 @@ private:
     QToolButton *m_modulesButton = nullptr;
     bool m_shownOnce = false;
     int m_shownModule = -1; // the page in front
+    QAPIDownloadControl *m_download = nullptr;
 };

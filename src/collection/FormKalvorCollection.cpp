@@ -1171,11 +1171,14 @@ void TfrmKalvorCollection::ExecuteExternalCall()
 {
     // The first flag that is set decides; all are cleared whatever happens.
     const bool advancedSearch = bCollectionAdvancedSearch;
+    const bool addAutomatic = bCollectionAddAutomatic;
     bCollectionAdvancedSearch = false;
     bCollectionAddSingel = false;
     bCollectionAddAutomatic = false;
     if (advancedSearch)
         OpenAdvancedFilter();
-    // Adding records manually or from the catalogue arrives with the record
-    // editor and the catalogue search; their requests are dropped until then.
+    else if (addAutomatic)
+        emit addAutomaticRequested();
+    // Adding records manually arrives with the record editor; its request is
+    // dropped until then.
 }

@@ -186,6 +186,8 @@ signals:
     // Another record became current (or none): actions that depend on it
     // look again.
     void currentRecordChanged();
+    // "Add Banknotes Automatically" was asked for from outside the page.
+    void addAutomaticRequested();
 
 private:
     void onLoaded(const CollectionWindow &result);

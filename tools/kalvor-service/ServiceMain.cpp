@@ -50,6 +50,7 @@ struct Options
     bool noBar = false;
     bool badCount = false;
     int httpError = 0;
+    int badItems = 0;
     QString faultPath = QStringLiteral("/QAPI/");
     int faultFrom = 1;
 };
@@ -557,12 +558,27 @@ private:
         const std::string host = request.get_header_value("Host");
         std::vector<std::vector<std::string>> records;
         for (qsizetype i = from; i < to; ++i)
-            records.push_back(itemRecord(m_catalogue.items()[found[i]], host));
+            records.push_back(itemRecord(m_catalogue.items()[found[i]], host, i < m_options.badItems));
         text(response, recordList(records));
     }
 
-    std::vector<std::string> itemRecord(const ServiceItem &item, const std::string &host)
+    // bad: the item carries what a careless catalogue entry may hold: a
+    // mintage and a year that are no numbers, an impossible date, a
+    // denomination far too long and a front picture that is no picture.
+    std::vector<std::string> itemRecord(const ServiceItem &item, const std::string &host, bool bad = false)
     {
+        if (bad) {
+            std::vector<std::string> record = itemRecord(item, host, false);
+            record[6] = textField(QStringLiteral("19x5"));
+            record[7] = textField(QStringLiteral("2001-13-45"));
+            record[10] = textField(QStringLiteral("about 2 million"));
+            record[12] = textField(QString(60, QLatin1Char('5')));
+            record[15] = textField(QStringLiteral("0"));
+            const std::string junk = QByteArray("this is not a picture").toBase64().toStdString();
+            record[17] = junk;
+            record[18] = junk;
+            return record;
+        }
         const std::shared_ptr<const ItemPictures> pictures = m_pictures.pictures(item);
         const QString base = QStringLiteral("http://") + QString::fromStdString(host) + QStringLiteral("/Pictures/")
                              + QString::number(item.number);
@@ -725,6 +741,9 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     const QCommandLineOption badCount(QStringLiteral("bad-count"), QStringLiteral("Fault: counts that are not numbers."));
     const QCommandLineOption httpError(QStringLiteral("http-error"), QStringLiteral("Fault: answer with this HTTP status."),
                                        QStringLiteral("status"));
+    const QCommandLineOption badItems(QStringLiteral("bad-items"),
+                                      QStringLiteral("The first N items of every search carry values no collection can hold."),
+                                      QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption faultPath(QStringLiteral("fault-path"),
                                        QStringLiteral("Faults hit paths containing this text (default /QAPI/)."),
                                        QStringLiteral("text"), options.faultPath);
@@ -732,7 +751,7 @@ bool parseOptions(const QCoreApplication &app, Options &options)
                                        QStringLiteral("Faults start with this matching request (from 1)."),
                                        QStringLiteral("N"), QStringLiteral("1"));
     parser.addOptions({port, seed, host, items, packet, data, log, latest, message, refuse, cache, slow, cut, noBar,
-                       badCount, httpError, faultPath, faultFrom});
+                       badCount, httpError, badItems, faultPath, faultFrom});
     parser.process(app);
 
     bool ok = true;
@@ -764,6 +783,7 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     options.badCount = parser.isSet(badCount);
     if (parser.isSet(httpError))
         options.httpError = int(number(httpError, 400, 599));
+    options.badItems = int(number(badItems, 0, 1000000));
     options.faultPath = parser.value(faultPath);
     options.faultFrom = int(number(faultFrom, 1, 1000000));
     return ok;
