@@ -20,6 +20,7 @@
 #include "collection/CollectionDetailsEditing.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionDetails.h"
+#include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "db/DataModuleKalvor.h"
 #include "db/DatabaseUi.h"
@@ -198,8 +199,12 @@ int main(int argc, char *argv[])
             tr.commit();
             return id;
         }();
-        std::vector<double> save, saveEngine;
+        TDMKalvorList *lists = page.filterPanel()->listModule();
+        std::vector<double> save, saveEngine, listsAgain, listsEngine;
         for (int i = 0; i < Runs; ++i) {
+            // The two lists are open, as after the user reached for them.
+            lists->EnsureOpen(lists->tabSeries);
+            lists->EnsureOpen(lists->tabDenomination);
             page.grid()->setCurrentRow(row);
             openEditor(page, [&](TfrmKalvorCollectionAddSingle &editor) {
                 editor.cbSeries->setEditText(QStringLiteral("Bench Series %1").arg(i));
@@ -222,27 +227,35 @@ int main(int argc, char *argv[])
                     throw KalvorError(QStringLiteral("the editor's save was refused"));
                 save.push_back(elapsedMs(t));
             });
-            // The same writes by statements, and the two lists read again.
+            // The two lists read again when next reached for.
             QElapsedTimer t;
             t.start();
+            lists->EnsureOpen(lists->tabSeries);
+            lists->EnsureOpen(lists->tabDenomination);
+            listsAgain.push_back(elapsedMs(t));
+            // The same writes by statements.
+            t.restart();
             FbTransaction tr(db);
             tr.execute(QStringLiteral("UPDATE BAN_COLLECTION SET SERIES = ?, DENOMINATION = ?, DENOMINATION_SORT = ? WHERE ID = ?"),
                        {QStringLiteral("Engine Series %1").arg(i), QStringLiteral("%1,000").arg(i + 1), (i + 1) * 1000.0, idAt(row + 1)});
             tr.execute(QStringLiteral("INSERT INTO BAN_COL_KEY_LINK (COL_ID, KEY_ID) VALUES (?, ?)"), {idAt(row + 1), keywordId});
             tr.execute(QStringLiteral("DELETE FROM BAN_COL_KEY_LINK WHERE COL_ID = ? AND KEY_ID = ?"), {idAt(row + 1), keywordId});
             tr.commit();
-            FbTransaction lists(db, FbTransaction::Mode::ReadOnly);
+            saveEngine.push_back(elapsedMs(t));
+            t.restart();
+            FbTransaction listRead(db, FbTransaction::Mode::ReadOnly);
             for (const char *sql : {"SELECT SERIES FROM BAN_COLLECTION WHERE SERIES IS NOT NULL GROUP BY SERIES",
                                     "SELECT DENOMINATION FROM BAN_COLLECTION WHERE DENOMINATION IS NOT NULL GROUP BY DENOMINATION"}) {
-                FbStatement st(lists, QString::fromLatin1(sql));
+                FbStatement st(listRead, QString::fromLatin1(sql));
                 st.open();
                 while (st.fetch())
                     st.value(0);
             }
-            lists.commit();
-            saveEngine.push_back(elapsedMs(t));
+            listRead.commit();
+            listsEngine.push_back(elapsedMs(t));
         }
         report("save: series, denomination, keyword, status", save, saveEngine, 500);
+        report("the two value lists read again when reached", listsAgain, listsEngine, 500);
 
         // 200 openings: flat in time and memory.
         std::vector<double> openings;
@@ -334,6 +347,8 @@ int main(int argc, char *argv[])
         }
         const double deleteEngine = elapsedMs(t);
         std::printf("(%d selected, %lld records before, %lld after)\n", selected, before, page.recordCount());
+        if (page.recordCount() != before - selected)
+            std::printf("the delete failed: %s\n", qPrintable(ui.lastMessage));
         report("delete of 1,000 selected records", {deleteMs}, {deleteEngine}, 1000);
     } catch (const KalvorError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

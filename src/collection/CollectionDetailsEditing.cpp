@@ -6,6 +6,8 @@
 #include "collection/FormKalvorCollectionDetails.h"
 #include "platform/data/CachedDataSet.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
@@ -75,6 +77,11 @@ bool CollectionDetailsEditing::begin(const QString &field, qint64 recordId)
     m_editor = editor;
     m_panel.placeRowEditor(field, editor);
     editor->setFocus(Qt::OtherFocusReason);
+    // What is typed replaces the value, as in the grid.
+    if (auto *box = qobject_cast<QLineEdit *>(editor->focusProxy() ? editor->focusProxy() : editor))
+        box->selectAll();
+    else if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
     return true;
 }
 

@@ -455,13 +455,16 @@ TfrmKalvorCollection::RowWrite TfrmKalvorCollection::writeEditedRows(QString *me
             lists->SetDataSetCountry(true);
             lists->SetDataSetCountryInColl(lists->tabCountryInColl.isOpen());
         }
-        // The value lists that are open are read again (the closed ones
-        // read the file when they open).
-        for (const char *column : {"SERIES", "DENOMINATION", "CURRENCY", "SIZE", "SHAPE", "GROUP_NAME", "CUSTOM3"}) {
-            if (changedColumns.contains(QLatin1String(column))) {
-                lists->SetDataSetTagsDoDefault();
-                break;
-            }
+        // A value list of a changed column is let go of: whoever shows it
+        // next reads it again (each is a scan of every record, too slow to
+        // run on every save of a large collection).
+        const std::pair<const char *, CachedDataSet *> valueLists[] = {
+            {"SERIES", &lists->tabSeries}, {"DENOMINATION", &lists->tabDenomination}, {"CURRENCY", &lists->tabCurrency},
+            {"SIZE", &lists->tabSize},     {"SHAPE", &lists->tabShape},               {"GROUP_NAME", &lists->tabGroup},
+            {"CUSTOM3", &lists->tabCustom3}};
+        for (const auto &[column, list] : valueLists) {
+            if (changedColumns.contains(QLatin1String(column)) && list->isOpen())
+                list->close();
         }
     }
     static const char *viewColumns[] = {"COU_ID",   "SERIES", "ISSUED_YEAR", "FIRST_ISSUED_YEAR", "LAST_ISSUED_YEAR", nullptr,
