@@ -264,6 +264,7 @@ void TfrmKalvorMain::createRibbon()
                           action(QStringLiteral("acnDelete"))});
     edit->addSmallColumn({action(QStringLiteral("acnAddPurchase")), action(QStringLiteral("acnAddSale"))});
     edit->addSmallColumn({action(QStringLiteral("acnEditMultiQuantity"))});
+    edit->addSmallColumn({action(QStringLiteral("acnEditStatus"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -614,6 +615,8 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->AddMoneyRowToSelected(MoneyKind::Sales); });
     onPage(QStringLiteral("acnEditMultiQuantity"), QStringLiteral("Edit Multi Quantities"), QStringLiteral("quantities"),
            [](TfrmKalvorCollection *page) { page->EditMultiQuantities(); });
+    onPage(QStringLiteral("acnEditStatus"), QStringLiteral("Edit Status"), QStringLiteral("status"),
+           [](TfrmKalvorCollection *page) { page->EditStatus(); });
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);
@@ -798,6 +801,9 @@ void TfrmKalvorMain::onModuleChanged(int module)
             auto *page = new TfrmKalvorCollection(m_dataModule);
             page->setListModule(m_lists);
             connect(page->grid(), &TfrmKalvorCollectionGrid::viewChanged, this, &TfrmKalvorMain::SetGridButtons);
+            connect(page, &TfrmKalvorCollection::customizeStatusesRequested, this,
+                    [this] { action(QStringLiteral("acnDataStatus"))->trigger(); });
+            connect(this, &TfrmKalvorMain::lookupDataChanged, page, &TfrmKalvorCollection::StatusesChanged);
             // "Go to Colnect" is there for a record with a catalogue number.
             const auto followRecord = [this, page] {
                 action(QStringLiteral("acnGoToColnect"))->setEnabled(page->colnectUrl().isValid());

@@ -195,6 +195,8 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::picturesClicked, this,
             [this, openPictures](qint64 id) { openPictures(id, m_detailsRight->nameYear()); });
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::linkedCardActivated, this, openPictures);
+    connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::rowDoubleClicked, this, &TfrmKalvorCollection::EditDetailsRow);
+    setupStatusPanel();
     panRightDetail->setVisible(FPageSettings.details);
     if (!FPageSettings.detailsBottom)
         QTimer::singleShot(0, this, [this] { m_detailsBottom->setFolded(true); });
@@ -202,7 +204,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     // over; the details follow once the current row settles.
     tmrDetails = new QTimer(this);
     tmrDetails->setSingleShot(true);
-    tmrDetails->setInterval(60);
+    tmrDetails->setInterval(100);
     connect(tmrDetails, &QTimer::timeout, this, &TfrmKalvorCollection::showCurrentDetails);
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, tmrDetails, qOverload<>(&QTimer::start));
     connect(m_grid, &TfrmKalvorCollectionGrid::currentRowChanged, this, &TfrmKalvorCollection::currentRecordChanged);
@@ -364,6 +366,8 @@ void TfrmKalvorCollection::onGridDoubleClicked(int row, const QString &field)
 
 bool TfrmKalvorCollection::AllowClose()
 {
+    if (FDetailsEdit)
+        return SaveDetailsEdit(true);
     if (!FMainGridEdit && !tabMain->hasPendingChanges())
         return true;
     return SaveMainDataSet();
@@ -381,14 +385,39 @@ bool TfrmKalvorCollection::SaveMainDataSet()
         FSaving = false;
     });
     m_grid->setGridEditMode(false); // an open editor hands over what was typed
+    if (FDetailsEdit)
+        return SaveDetailsEdit(true);
     if (!tabMain->hasPendingChanges())
         return true;
+    QString message;
+    if (writeEditedRows(&message) != RowWrite::Refused) {
+        FKeptRefusedEdits = false;
+        return true;
+    }
+    // Nothing was written and every edit is still in the rows. They are
+    // dropped only when the user says so; otherwise the list stays in edit
+    // mode with them, for the user to correct.
+    DatabaseUi *ui = m_dataModule.ui();
+    if (ui && !ui->confirm(message + QStringLiteral("\n\nDiscard the changes made in the list?"))) {
+        FKeptRefusedEdits = true;
+        keepEditing = true;
+        return false;
+    }
+    tabMain->cancelUpdates();
+    FKeptRefusedEdits = false;
+    return true;
+}
+
+TfrmKalvorCollection::RowWrite TfrmKalvorCollection::writeEditedRows(QString *message)
+{
+    if (!tabMain->hasPendingChanges())
+        return RowWrite::Nothing;
     // The rows belong to the file they were read from: once another file is
     // open they can no longer be written (the main window posts them before
     // it lets a file go, so this is a last guard, not a way of working).
     if (FLoadedGeneration != m_dataModule.connectionGeneration() || !m_dataModule.isConnected()) {
         tabMain->cancelUpdates();
-        return true;
+        return RowWrite::Nothing;
     }
     QSet<QString> changedColumns;
     RowPostRules rules;
@@ -408,26 +437,16 @@ bool TfrmKalvorCollection::SaveMainDataSet()
     }
     if (changedColumns.isEmpty()) {
         tabMain->cancelUpdates();
-        return true;
+        return RowWrite::Nothing;
     }
     QStringList errors;
     if (!tabMain->applyUpdates(&errors)) {
-        // Nothing was written and every edit is still in the rows. They are
-        // dropped only when the user says so; otherwise the list stays in
-        // edit mode with them, for the user to correct.
-        const QString message = QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection, DataSet: tabCollectionList\n") +
-                                errors.join(QLatin1Char('\n'));
-        DatabaseUi *ui = m_dataModule.ui();
-        if (ui && !ui->confirm(message + QStringLiteral("\n\nDiscard the changes made in the list?"))) {
-            FKeptRefusedEdits = true;
-            keepEditing = true;
-            return false;
-        }
-        tabMain->cancelUpdates();
-        FKeptRefusedEdits = false;
-        return true;
+        // Nothing was written; every edit is still in the rows.
+        if (message)
+            *message = QStringLiteral("Error at Applying Data.\nForm: frmKalvorCollection, DataSet: tabCollectionList\n") +
+                       errors.join(QLatin1Char('\n'));
+        return RowWrite::Refused;
     }
-    FKeptRefusedEdits = false;
     tabMain->commitUpdates();
     // The lists that offer the changed columns' values, and the view-by list
     // when it shows one of them.
@@ -436,13 +455,16 @@ bool TfrmKalvorCollection::SaveMainDataSet()
             lists->SetDataSetCountry(true);
             lists->SetDataSetCountryInColl(lists->tabCountryInColl.isOpen());
         }
-        // The value lists that are open are read again (the closed ones
-        // read the file when they open).
-        for (const char *column : {"SERIES", "DENOMINATION", "CURRENCY", "SIZE", "SHAPE", "GROUP_NAME", "CUSTOM3"}) {
-            if (changedColumns.contains(QLatin1String(column))) {
-                lists->SetDataSetTagsDoDefault();
-                break;
-            }
+        // A value list of a changed column is let go of: whoever shows it
+        // next reads it again (each is a scan of every record, too slow to
+        // run on every save of a large collection).
+        const std::pair<const char *, CachedDataSet *> valueLists[] = {
+            {"SERIES", &lists->tabSeries}, {"DENOMINATION", &lists->tabDenomination}, {"CURRENCY", &lists->tabCurrency},
+            {"SIZE", &lists->tabSize},     {"SHAPE", &lists->tabShape},               {"GROUP_NAME", &lists->tabGroup},
+            {"CUSTOM3", &lists->tabCustom3}};
+        for (const auto &[column, list] : valueLists) {
+            if (changedColumns.contains(QLatin1String(column)) && list->isOpen())
+                list->close();
         }
     }
     static const char *viewColumns[] = {"COU_ID",   "SERIES", "ISSUED_YEAR", "FIRST_ISSUED_YEAR", "LAST_ISSUED_YEAR", nullptr,
@@ -450,8 +472,10 @@ bool TfrmKalvorCollection::SaveMainDataSet()
     const int view = int(m_quickFilters->viewBy());
     if (view < int(std::size(viewColumns)) && viewColumns[view] && changedColumns.contains(QLatin1String(viewColumns[view])))
         RefrestDataSetFilteredBy(true);
+    // The series cards show what was just written.
+    m_detailsBottom->refresh();
     tmrDetails->start();
-    return true;
+    return RowWrite::Written;
 }
 
 TfrmKalvorCollectionAddSingle *TfrmKalvorCollection::recordEditor()
@@ -534,8 +558,9 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
     // Only the records whose pictures were written are read again; the
     // series cards show pictures too.
     m_pictures->forget(editor->FPictureChangedIds);
-    if (!editor->FPictureChangedIds.isEmpty())
-        m_detailsBottom->refresh();
+    // The cards of the series show names and numbers the editor may have
+    // changed: they are read again, not kept for the same series.
+    m_detailsBottom->refresh();
     tmrDetails->start();
 }
 

@@ -13,10 +13,12 @@
 #include <functional>
 
 class CachedDataSet;
+class CollectionDetailsEditing;
 class CollectionLoader;
 class CollectionSearchIndexer;
 class DataSetTableModel;
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -128,6 +130,31 @@ public:
     // chose to keep edits the file refused, and the way out must not happen.
     bool AllowClose() override;
     bool gridEditMode() const { return FMainGridEdit; }
+    // A row of the details grid is being edited (FormKalvorCollectionDetailsEditing.cpp).
+    bool detailsEditMode() const { return FDetailsEdit; }
+    CollectionDetailsEditing *detailsEditing();
+    // Double-click on a row of the details grid: its editor, unless the row
+    // is one of the program's own numbers.
+    void EditDetailsRow(const QString &field);
+    // Writes the value typed into the details grid through the same one-row
+    // save as grid edit mode. A refused value stays in its editor, on its
+    // record, with the reason shown; false then. With `askDiscard` (a way
+    // out of the page) the user may drop it instead, and true follows.
+    bool SaveDetailsEdit(bool askDiscard = false);
+    // The status group of the details panel (FormKalvorCollectionStatuses.cpp):
+    // a tick set or cleared for the current record, or for every selected
+    // one; its maintenance actions by caption ("Add Status", "Insert Status",
+    // "Add Group", "Insert Group", "Edit", "Delete") on the status or group
+    // with this ID, each written at once.
+    void SetStatusOfSelected(int statusId, bool set);
+    void StatusPanelAction(const QString &action, int id);
+    // After links or statuses changed: the status filter, the status tree of
+    // the quick filter and the ticks shown.
+    void StatusesChanged();
+    // "Edit Status": the status selector for the current or the selected records.
+    void EditStatus();
+    // Shows the status dialogs (tests answer them here).
+    std::function<bool(QDialog &)> execStatusDialog;
     // After records were added, edited, deleted or imported: the view-by
     // list again, keeping its ticks, and the list when ticks were lost.
     void RefrestDataSetFilteredBy(bool keepChecks);
@@ -188,6 +215,8 @@ signals:
     void currentRecordChanged();
     // "Add Banknotes Automatically" was asked for from outside the page.
     void addAutomaticRequested();
+    // "Customize..." of the status group: the statuses dialog is wanted.
+    void customizeStatusesRequested();
 
 private:
     void onLoaded(const CollectionWindow &result);
@@ -199,6 +228,11 @@ private:
     void showCurrentDetails();
     void finishGoToRecord();
     void onGridDoubleClicked(int row, const QString &field);
+    // What the one-row save did with the pending rows.
+    enum class RowWrite { Nothing, Written, Refused };
+    RowWrite writeEditedRows(QString *message);
+    void setupStatusPanel();
+    QList<int> chosenRecordIds() const;
     // The bottom panel's quantities (FormKalvorCollectionQuantities.cpp).
     void setupQuantities();
     void storeQuantitySettings();
@@ -257,6 +291,8 @@ private:
     qint64 FGoToAfterLoad = -1;
     bool FGoToWindowMoved = false;
     bool FMainGridEdit = false;
+    bool FDetailsEdit = false;
+    CollectionDetailsEditing *m_detailsEditing = nullptr;
     bool FSaving = false;
     // The user kept edits the file refused: they are not tried again each
     // time the focus or the row moves, only on a way out or a new edit.

@@ -2,6 +2,7 @@
 
 #include "collection/CollectionMoneyPage.h"
 #include "collection/CollectionQuantitiesPanel.h"
+#include "collection/CollectionStatusPanel.h"
 #include "collection/GridViews.h"
 #include "editing/MoneyRowsGrid.h"
 
@@ -347,15 +348,9 @@ TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *pare
     kl->addWidget(keywordsBox);
     auto *statusBox = new QGroupBox(QStringLiteral("Status"), keywordsPage);
     auto *sbl = new QVBoxLayout(statusBox);
-    tvStatus = new QTreeWidget(statusBox);
-    tvStatus->setObjectName(QStringLiteral("tvStatus"));
-    tvStatus->setHeaderHidden(true);
-    tvStatus->setColumnCount(1);
-    tvStatus->setRootIsDecorated(true);
-    tvStatus->setSelectionMode(QAbstractItemView::NoSelection);
-    tvStatus->setFocusPolicy(Qt::NoFocus);
-    tvStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sbl->addWidget(tvStatus);
+    m_statusPanel = new CollectionStatusPanel(statusBox);
+    tvStatus = m_statusPanel->tree();
+    sbl->addWidget(m_statusPanel);
     kl->addWidget(statusBox, 1);
     // Scrolled rather than squeezed: the panel is as tall as the page, and
     // its smallest height must leave the window room on a low screen.
@@ -452,7 +447,70 @@ void TfrmKalvorCollectionDetailsRight::addRow(QGridLayout *grid, const QString &
         r.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(r.value, row, 1);
     }
+    // A double-click on the caption or the value asks for the row's editor.
+    for (QWidget *w : {static_cast<QWidget *>(r.caption), r.memo ? r.memo->viewport() : static_cast<QWidget *>(r.value)}) {
+        w->setProperty("detailsField", field);
+        w->installEventFilter(this);
+    }
     m_rows.insert(field, r);
+}
+
+bool TfrmKalvorCollectionDetailsRight::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const QString field = watched->property("detailsField").toString();
+        if (!field.isEmpty() && m_id >= 0) {
+            emit rowDoubleClicked(field);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *TfrmKalvorCollectionDetailsRight::rowWidget(const QString &field) const
+{
+    const Row r = m_rows.value(field);
+    if (r.memo)
+        return r.memo->viewport();
+    return r.value;
+}
+
+void TfrmKalvorCollectionDetailsRight::placeRowEditor(const QString &field, QWidget *editor)
+{
+    removeRowEditor();
+    const Row r = m_rows.value(field);
+    QWidget *shown = r.memo ? static_cast<QWidget *>(r.memo) : static_cast<QWidget *>(r.value);
+    auto *grid = shown ? qobject_cast<QGridLayout *>(shown->parentWidget()->layout()) : nullptr;
+    if (!grid || !editor) {
+        delete editor;
+        return;
+    }
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(shown), &row, &column, &rowSpan, &columnSpan);
+    editor->setParent(shown->parentWidget());
+    editor->setMinimumHeight(editor->sizeHint().height());
+    grid->addWidget(editor, row, column);
+    shown->hide();
+    editor->show();
+    m_rowEditor = editor;
+    m_editedField = field;
+    // The editor may sit below the visible part of the scrolled grid.
+    if (auto *scroll = qobject_cast<QScrollArea *>(pcRightDetail->widget(TabDetails)))
+        scroll->ensureWidgetVisible(editor);
+}
+
+void TfrmKalvorCollectionDetailsRight::removeRowEditor()
+{
+    const Row r = m_rows.value(m_editedField);
+    if (QWidget *shown = r.memo ? static_cast<QWidget *>(r.memo) : static_cast<QWidget *>(r.value))
+        shown->show();
+    if (m_rowEditor) {
+        QWidget *editor = m_rowEditor;
+        m_rowEditor = nullptr;
+        editor->hide();
+        editor->deleteLater();
+    }
+    m_editedField.clear();
 }
 
 void TfrmKalvorCollectionDetailsRight::buildDetailsGrid(QWidget *host)
@@ -700,23 +758,18 @@ void TfrmKalvorCollectionDetailsRight::showKeywordsAndStatuses()
     labAssignedKeywords->setText(keywords);
     labAssignedKeywords->setToolTip(keywords);
 
-    tvStatus->clear();
-    QTreeWidgetItem *group = nullptr;
-    qint64 groupId = -1;
-    for (const DetailsStatus &s : m_details.statuses) {
-        if (!group || s.groupId != groupId) {
-            group = new QTreeWidgetItem(tvStatus, {s.groupName});
-            QFont f = group->font(0);
-            f.setBold(true);
-            group->setFont(0, f);
-            group->setFlags(Qt::ItemIsEnabled);
-            groupId = s.groupId;
-        }
-        auto *item = new QTreeWidgetItem(group, {s.statusName});
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setToolTip(0, s.statusName);
+    // Every status of the file, the record's ones ticked; read only while
+    // the tab shows them.
+    if (!m_db || m_id < 0 || !(m_details.parts & DetailsStatuses)) {
+        m_statusPanel->clear();
+        return;
     }
-    tvStatus->expandAll();
+    QSet<qint64> linked;
+    for (const DetailsStatus &s : std::as_const(m_details.statuses))
+        linked.insert(s.statusId);
+    QString error;
+    if (!m_statusPanel->showTicks(*m_db, linked, &error))
+        reportFailure(error);
 }
 
 void TfrmKalvorCollectionDetailsRight::showImages()

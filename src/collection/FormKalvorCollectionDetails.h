@@ -4,6 +4,7 @@
 #include "editing/PurchasesSales.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class CollectionMoneyPage;
+class CollectionStatusPanel;
 class CollectionQuantitiesPanel;
 class ConditionGridView;
 class DetailsCaption;
@@ -61,6 +63,7 @@ public:
     QLabel *nameYearLabel() const { return dblNameYear; }
     QLabel *keywordsLabel() const { return labAssignedKeywords; }
     QTreeWidget *statusTree() const { return tvStatus; }
+    CollectionStatusPanel *statusPanel() const { return m_statusPanel; }
     QListWidget *imagesView() const { return lvImages; }
     // The debug tab "D" and its log, there only while a debugger is
     // attached (null otherwise).
@@ -69,14 +72,28 @@ public:
     // The text a row of the details grid shows, by its field name.
     QString detailsValue(const QString &field) const;
     QString detailsCaption(const QString &field) const;
+    // A row edited in place: the page hands the editor, which takes the
+    // place of the row's value until removeRowEditor (which deletes it).
+    void placeRowEditor(const QString &field, QWidget *editor);
+    void removeRowEditor();
+    QWidget *rowEditor() const { return m_rowEditor; }
+    QString editedField() const { return m_rowEditor ? m_editedField : QString(); }
+    // The caption or value of the row that shows this field, for a pointer
+    // to double-click on (null for a field the grid has no row for).
+    QWidget *rowWidget(const QString &field) const;
 
 signals:
+    // A double-click on a row of the details grid (its caption or value).
+    void rowDoubleClicked(const QString &field);
     // A click on one of the two pictures, for the two-sided picture viewer.
     void picturesClicked(qint64 id);
     void readFailed(const QString &message);
     // The debug tab's buttons: "Pos. Res." and "Export".
     void debugPositionRequested();
     void debugExportRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -110,8 +127,11 @@ private:
     QHash<QString, Row> m_rows;
     QLabel *labAssignedKeywords = nullptr;
     QTreeWidget *tvStatus = nullptr;
+    CollectionStatusPanel *m_statusPanel = nullptr;
     QListWidget *lvImages = nullptr;
     QPlainTextEdit *memDebug = nullptr;
+    QPointer<QWidget> m_rowEditor;
+    QString m_editedField;
 };
 
 // The bottom details panel: records of the same series, and the quantities,

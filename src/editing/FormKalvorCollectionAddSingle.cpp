@@ -843,11 +843,10 @@ bool TfrmKalvorCollectionAddSingle::Save(bool ask, bool navigating)
         {"SERIES", &m_lists.tabSeries}, {"DENOMINATION", &m_lists.tabDenomination}, {"CURRENCY", &m_lists.tabCurrency},
         {"SIZE", &m_lists.tabSize},     {"SHAPE", &m_lists.tabShape},               {"GROUP_NAME", &m_lists.tabGroup},
         {"CUSTOM3", &m_lists.tabCustom3}};
+    // Read again by whoever shows them next: each is a scan of every record.
     for (const auto &[column, list] : valueLists) {
-        if (c.column(column) && list->isOpen()) {
+        if (c.column(column) && list->isOpen())
             list->close();
-            m_lists.EnsureOpen(*list);
-        }
     }
     if (m_marks.keywords) {
         m_lists.SetDataSetKeywords(true);

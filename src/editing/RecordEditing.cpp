@@ -350,34 +350,51 @@ int DeleteRecords(CachedDataSet &list, const QList<int> &rows, QStringList *erro
 {
     const int idField = list.fieldIndex(QStringLiteral("ID"));
     QList<int> ids;
-    QList<int> ordered = rows;
+    QList<int> ordered;
+    for (int row : rows) {
+        if (row >= 0 && row < list.rowCount() && !ordered.contains(row))
+            ordered.append(row);
+    }
     std::sort(ordered.begin(), ordered.end(), std::greater<int>());
-    for (int row : ordered) {
-        if (row < 0 || row >= list.rowCount())
-            continue;
-        const bool written = list.rowState(row) != CachedDataSet::RowState::Inserted;
-        if (written)
+    for (int row : std::as_const(ordered)) {
+        if (list.rowState(row) != CachedDataSet::RowState::Inserted)
             ids.append(list.value(row, idField).toInt());
-        list.deleteRow(row);
     }
-    if (ids.isEmpty())
-        return 0;
-    bool ok = false;
-    try {
-        ok = CachedDataSet::applyUpdates({&list}, errors, [&ids](FbTransaction &tr) {
-            for (const QList<int> &chunk : IdChunks::Split(ids)) {
-                const QString in = IdChunks::Placeholders(int(chunk.size()));
+    bool ok = true;
+    if (!ids.isEmpty()) {
+        // The child rows go first: the status and keyword links refer to
+        // their record by foreign keys. The records follow in the same
+        // transaction, and the list lets go of its rows only once it is
+        // committed.
+        try {
+            ok = CachedDataSet::applyUpdates({&list}, errors, [&ids](FbTransaction &tr) {
+                // One prepared statement per table, run for each ID: the
+                // engine finds each row by its index, where long IN lists
+                // cost it seconds on a large file.
+                QStringList statements;
                 for (const char *table : ChildTables)
-                    tr.execute(QStringLiteral("DELETE FROM %1 WHERE COL_ID IN (%2)").arg(QLatin1String(table), in), IdChunks::Params(chunk));
-            }
-        });
-    } catch (const KalvorError &e) {
-        if (errors)
-            *errors = QStringList{e.message()};
+                    statements.append(QStringLiteral("DELETE FROM %1 WHERE COL_ID = ?").arg(QLatin1String(table)));
+                statements.append(QStringLiteral("DELETE FROM BAN_COLLECTION WHERE ID = ?"));
+                for (const QString &sql : std::as_const(statements)) {
+                    FbStatement st(tr, sql);
+                    for (int id : std::as_const(ids)) {
+                        st.bind(0, id);
+                        st.execute();
+                    }
+                }
+            });
+        } catch (const KalvorError &e) {
+            ok = false;
+            if (errors)
+                *errors = QStringList{e.message()};
+        }
     }
-    if (!ok) {
-        list.cancelUpdates();
+    if (!ok)
         return -1;
-    }
+    // Gone from the file (or never written): gone from the list, with
+    // nothing left to write.
+    for (int row : std::as_const(ordered))
+        list.deleteRow(row);
+    list.commitUpdates();
     return int(ids.size());
 }

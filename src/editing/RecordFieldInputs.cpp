@@ -82,8 +82,8 @@ QComboBox *RecordValueList(TDMKalvorList &lists, CachedDataSet &list, int maxLen
     auto fill = [&lists, combo, &list] {
         if (combo->property("filled").toBool())
             return;
-        combo->setProperty("filled", true);
         lists.EnsureOpen(list);
+        combo->setProperty("filled", true);
         const QString text = combo->currentText();
         const QSignalBlocker block(combo);
         combo->clear();
@@ -92,6 +92,9 @@ QComboBox *RecordValueList(TDMKalvorList &lists, CachedDataSet &list, int maxLen
         combo->setCurrentIndex(-1);
         combo->setEditText(text);
     };
+    // Values changed elsewhere (another record saved, the grid, the details)
+    // read the list again: the choices follow it the next time.
+    QObject::connect(&list, &CachedDataSet::reset, combo, [combo] { combo->setProperty("filled", false); });
     // Entering, clicking or typing all give it the focus first.
     QObject::connect(qApp, &QApplication::focusChanged, combo, [combo, fill](QWidget *, QWidget *now) {
         if (now && (now == combo || combo->isAncestorOf(now)))

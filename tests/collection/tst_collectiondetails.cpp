@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "TestSql.h"
 
 #include "collection/CollectionDetails.h"
 #include "collection/FormKalvorCollectionDetails.h"
@@ -513,8 +514,12 @@ void TestCollectionDetails::panelsShowAndClear()
     right.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsRight::TabKeywordsStatus);
     QCOMPARE(right.keywordsLabel()->text(), QStringLiteral("apple, Zebra's stripes"));
     QCOMPARE(right.keywordsLabel()->toolTip(), right.keywordsLabel()->text());
-    QCOMPARE(right.statusTree()->topLevelItemCount(), 2);
+    // Every group of the file, the record's statuses ticked.
+    QCOMPARE(right.statusTree()->topLevelItemCount(),
+             ScalarSql(*m_db, QStringLiteral("SELECT COUNT(*) FROM BAN_STATUS WHERE IS_GROUP = 1")).toInt());
     QCOMPARE(right.statusTree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("Have"));
+    QCOMPARE(right.statusTree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked);
+    QCOMPARE(right.statusTree()->topLevelItem(0)->child(1)->checkState(0), Qt::Unchecked);
     right.pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsRight::TabImages);
     QCOMPARE(right.imagesView()->count(), 2);
     QCOMPARE(right.imagesView()->item(0)->text(), QStringLiteral("Serial's close-up"));

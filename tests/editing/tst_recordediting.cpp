@@ -382,6 +382,8 @@ void TestRecordEditing::deleteTakesChildrenAlongOrNothing()
         f.exec(QStringLiteral("INSERT INTO BAN_COL_KEY_LINK (KEY_ID, COL_ID) VALUES (1, ?)"), {id});
         f.exec(QStringLiteral("INSERT INTO BAN_IMAGE (COL_ID, POS, PRIMAR) VALUES (?, 1, 0)"), {id});
         f.exec(QStringLiteral("INSERT INTO BAN_COLLECTION_SALES (COL_ID, SALE_VALUE) VALUES (?, 5)"), {id});
+        // Status links refer to their record by a foreign key.
+        f.exec(QStringLiteral("INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) SELECT ?, ID FROM BAN_STATUS WHERE SYS_INDEX = 1"), {id});
     }
     f.loadList(ids);
 
@@ -401,7 +403,7 @@ void TestRecordEditing::deleteTakesChildrenAlongOrNothing()
     QCOMPARE(f.list.rowCount(), 1);
     QCOMPARE(f.list.value(0, QStringLiteral("NAME")).toString(), QStringLiteral("Two"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION")).toInt(), 1);
-    for (const char *table : {"BAN_COL_KEY_LINK", "BAN_IMAGE", "BAN_COLLECTION_SALES"}) {
+    for (const char *table : {"BAN_COL_KEY_LINK", "BAN_IMAGE", "BAN_COLLECTION_SALES", "BAN_COL_STA_LINK"}) {
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 1);
         QCOMPARE(count(f, table, ids[1]), 1);
     }

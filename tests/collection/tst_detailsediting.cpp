@@ -1,0 +1,406 @@
+#include "EditorDriver.h"
+#include "ScriptedDatabaseUi.h"
+#include "TestFolder.h"
+#include "TestSql.h"
+
+#include "collection/CollectionDetailsEditing.h"
+#include "collection/CollectionStatusPanel.h"
+#include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionDetails.h"
+#include "collection/FormKalvorCollectionGrid.h"
+#include "common/QorSettings.h"
+#include "db/DataModuleKalvor.h"
+#include "db/KalvorDataBaseManagment.h"
+#include "editing/FormKalvorCollectionAddSingle.h"
+#include "lists/FormKalvorListStatus.h"
+#include "lists/FormKalvorMultiSelectStatus.h"
+#include "platform/data/CachedDataSet.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// A file with three records and the Collection page showing them, the
+// details panel on its "Details" tab.
+struct DetailsScene
+{
+    TestFolder folder;
+    ScriptedDatabaseUi ui;
+    TDMKalvor dm{&ui};
+    QString file;
+    std::unique_ptr<TfrmKalvorCollection> page;
+
+    bool open(const QString &name)
+    {
+        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+        Settings().load();
+        file = folder.dataPath(name);
+        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
+            return false;
+        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, FIRST_ISSUED_YEAR, DENOMINATION, DENOMINATION_SORT, "
+                            "UNIQUE_NUMBER) VALUES ('Alpha', 1, 'A', 'Old Series', 1990, '5', 5, 777)"));
+        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, DENOMINATION, DENOMINATION_SORT) "
+                            "VALUES ('Beta', 1, 'A', 'Old Series', '10', 10)"));
+        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Gamma', 1, 'A')"));
+        exec(QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = 3 WHERE ID = 1"));
+        page = std::make_unique<TfrmKalvorCollection>(dm);
+        page->setListModule(nullptr);
+        page->resize(1200, 800);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            return false;
+        page->FormActivate(true);
+        if (!QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 3; }, 20000))
+            return false;
+        return showRow(0);
+    }
+
+    bool showRow(int row)
+    {
+        page->grid()->setCurrentRow(row);
+        const qint64 id = page->mainDataSet().value(row, QStringLiteral("ID")).toLongLong();
+        return QTest::qWaitFor([&] { return page->detailsRight()->recordId() == id; }, 5000);
+    }
+
+    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
+    qint64 idOf(const QString &name)
+    {
+        return scalar(QStringLiteral("SELECT ID FROM BAN_COLLECTION WHERE NAME = ?"), {name}).toLongLong();
+    }
+
+    // Double-clicks the row of the details grid; the editor that opened, or null.
+    QWidget *doubleClick(const QString &field)
+    {
+        QWidget *row = page->detailsRight()->rowWidget(field);
+        if (!row)
+            return nullptr;
+        QTest::mouseDClick(row, Qt::LeftButton, {}, QPoint(4, 4));
+        CollectionDetailsEditing *editing = page->detailsEditing();
+        return editing->isEditing() && editing->field() == field ? editing->editor() : nullptr;
+    }
+};
+
+// The text box of a details editor (a plain box, or the text of a list).
+QLineEdit *textBoxOf(QWidget *editor)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        return edit;
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        return combo->lineEdit();
+    return editor ? editor->findChild<QLineEdit *>() : nullptr;
+}
+
+bool typeAndEnter(QWidget *editor, const QString &text)
+{
+    QLineEdit *box = textBoxOf(editor);
+    if (!box)
+        return false;
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    // Keys for plain letters; the rest as an input method would give them.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+    if (plain)
+        QTest::keyClicks(box, text);
+    else
+        box->insert(text);
+    QTest::keyClick(box, Qt::Key_Return);
+    return true;
+}
+
+} // namespace
+
+// The details grid of the Collection page edited in place, and its status
+// group, on a real file.
+class TestDetailsEditing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void editedRowIsWritten_data();
+    void editedRowIsWritten();
+    void programNumbersAreNeverEdited();
+    void refusedValueStaysInItsEditor();
+    void editorFollowsChangesMadeElsewhere();
+    void statusTicksReachTheChosenRecords_data();
+    void statusTicksReachTheChosenRecords();
+    void statusPanelActionsAndEditStatus();
+};
+
+void TestDetailsEditing::editedRowIsWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");  // a column checked afterwards
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<bool>("catalogueEdit"); // RECORD_LAST_COLNECT_DATA_EDIT set
+
+    QTest::newRow("name capitalised, sort name") << "NAME" << "o'brien's note" << "NAME_SORT" << QVariant(QStringLiteral("O'brien's note")) << true;
+    QTest::newRow("denomination sort") << "DENOMINATION" << "1,000" << "DENOMINATION_SORT" << QVariant(1000.0) << true;
+    QTest::newRow("long catalogue number gives -1") << "WORLD_PAPER_MONEY_NUMBER" << "P-12345678901" << "WORLD_PAPER_MONEY_NUMBER_K"
+                                                    << QVariant(-1) << true;
+    QTest::newRow("catalogue number digits") << "WORLD_PAPER_MONEY_NUMBER" << "P-123a" << "WORLD_PAPER_MONEY_NUMBER_K" << QVariant(123) << true;
+    QTest::newRow("mintage is catalogue data") << "MINTAGE" << "5000" << "MINTAGE" << QVariant(5000) << true;
+    QTest::newRow("custom 1 is not") << "CUSTOM1" << "Grade VF" << "CUSTOM1" << QVariant(QStringLiteral("Grade VF")) << false;
+    QTest::newRow("last year") << "LAST_ISSUED_YEAR" << "1995" << "LAST_ISSUED_YEAR" << QVariant(1995) << true;
+    QTest::newRow("series, accents") << "SERIES" << "Série nouvelle" << "SERIES_SORT" << QVariant(QStringLiteral("Série nouvelle")) << true;
+}
+
+void TestDetailsEditing::editedRowIsWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QVariant, expected);
+    QFETCH(bool, catalogueEdit);
+
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("edit.fdb")));
+    const qint64 id = s.idOf(QStringLiteral("Alpha"));
+    // The series cards below are shown before the edit.
+    TfrmKalvorCollectionDetailsBottom *bottom = s.page->detailsBottom();
+    bottom->setFolded(false);
+    bottom->pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabLinkedSeries);
+    QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("Alpha"));
+    QWidget *editor = s.doubleClick(field);
+    QVERIFY2(editor, "the row did not open an editor");
+    QVERIFY(s.page->detailsEditMode());
+    QVERIFY(typeAndEnter(editor, typed));
+    QTRY_VERIFY(!s.page->detailsEditMode());
+    QTRY_VERIFY(!s.page->detailsEditing()->isEditing());
+
+    const QVariant stored = s.scalar(QStringLiteral("SELECT %1 FROM BAN_COLLECTION WHERE ID = ?").arg(column), {id});
+    if (expected.typeId() == QMetaType::Double)
+        QCOMPARE(stored.toDouble(), expected.toDouble());
+    else if (expected.typeId() == QMetaType::Int)
+        QCOMPARE(stored.toLongLong(), expected.toLongLong());
+    else
+        QCOMPARE(stored.toString(), expected.toString());
+    QCOMPARE(s.scalar(QStringLiteral("SELECT RECORD_LAST_EDIT FROM BAN_COLLECTION WHERE ID = ?"), {id}).toDate(), QDate::currentDate());
+    QCOMPARE(!s.scalar(QStringLiteral("SELECT RECORD_LAST_COLNECT_DATA_EDIT FROM BAN_COLLECTION WHERE ID = ?"), {id}).isNull(), catalogueEdit);
+    QVERIFY(!s.page->mainDataSet().hasPendingChanges());
+    // The details show what was written once they follow again.
+    if (field != QLatin1String("MINTAGE"))
+        QTRY_VERIFY(s.page->detailsRight()->detailsValue(field).compare(typed, Qt::CaseInsensitive) == 0);
+    // The series cards are read again, not kept for the same series.
+    if (field == QLatin1String("NAME"))
+        QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("O'brien's note"));
+}
+
+void TestDetailsEditing::programNumbersAreNeverEdited()
+{
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("numbers.fdb")));
+    for (const char *field : {"INDEX_AUTO_SHOW", "UNIQUE_NUMBER"}) {
+        QVERIFY(!s.doubleClick(QLatin1String(field)));
+        QVERIFY(!s.page->detailsEditMode());
+        QVERIFY(!s.page->detailsEditing()->canEdit(QLatin1String(field)));
+    }
+    QVERIFY(s.page->detailsEditing()->canEdit(QStringLiteral("INDEX_CUSTOM")));
+}
+
+void TestDetailsEditing::refusedValueStaysInItsEditor()
+{
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("refused.fdb")));
+    s.exec(QStringLiteral("CREATE EXCEPTION E_REFUSED 'name refused'"));
+    s.exec(QStringLiteral("CREATE TRIGGER T_REFUSE FOR BAN_COLLECTION BEFORE UPDATE AS BEGIN "
+                          "IF (NEW.NAME = 'Refused') THEN EXCEPTION E_REFUSED; END"));
+    const qint64 alpha = s.idOf(QStringLiteral("Alpha"));
+
+    // Refused: told why, and the editor stays on the record with the text.
+    QWidget *editor = s.doubleClick(QStringLiteral("NAME"));
+    QVERIFY(editor);
+    QVERIFY(typeAndEnter(editor, QStringLiteral("Refused")));
+    QTRY_VERIFY(s.ui.lastMessage().contains(QLatin1String("name refused")));
+    QVERIFY(s.ui.lastMessage().contains(QLatin1String("Error at Applying Data.")));
+    QVERIFY(s.page->detailsEditMode());
+    editor = s.page->detailsEditing()->editor();
+    QVERIFY(editor);
+    QCOMPARE(textBoxOf(editor)->text(), QStringLiteral("Refused"));
+    QCOMPARE(s.page->currentRecordId(), alpha);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT NAME FROM BAN_COLLECTION WHERE ID = ?"), {alpha}).toString(), QStringLiteral("Alpha"));
+
+    // Leaving for another record tries again; refused again, the page comes
+    // back to the record and its editor.
+    s.ui.messages.clear();
+    s.page->grid()->setFocus();
+    s.page->detailsEditing()->commit();
+    emit s.page->detailsEditing()->postDue();
+    QTRY_COMPARE(s.ui.messages.size(), 1);
+    QVERIFY(s.page->detailsEditing()->isEditing());
+    QCOMPARE(textBoxOf(s.page->detailsEditing()->editor())->text(), QStringLiteral("Refused"));
+
+    // Esc drops it: the list shows the stored name again, nothing pending.
+    QTest::keyClick(textBoxOf(s.page->detailsEditing()->editor()), Qt::Key_Escape);
+    QTRY_VERIFY(!s.page->detailsEditMode());
+    QVERIFY(!s.page->mainDataSet().hasPendingChanges());
+    QCOMPARE(s.page->mainDataSet().value(s.page->mainDataSet().findRow(alpha), QStringLiteral("NAME")).toString(), QStringLiteral("Alpha"));
+
+    // Corrected, it goes through; and a way out of the page with a refused
+    // value asks whether to drop it.
+    editor = s.doubleClick(QStringLiteral("NAME"));
+    QVERIFY(typeAndEnter(editor, QStringLiteral("Accepted")));
+    QTRY_COMPARE(s.scalar(QStringLiteral("SELECT NAME FROM BAN_COLLECTION WHERE ID = ?"), {alpha}).toString(), QStringLiteral("Accepted"));
+    editor = s.doubleClick(QStringLiteral("NAME"));
+    QLineEdit *box = textBoxOf(editor);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("Refused"));
+    s.ui.answers = QStringLiteral("n");
+    QVERIFY(!s.page->AllowClose());
+    QCOMPARE(textBoxOf(s.page->detailsEditing()->editor())->text(), QStringLiteral("Refused"));
+    s.ui.answers = QStringLiteral("y");
+    QVERIFY(s.page->AllowClose());
+    QVERIFY(!s.page->mainDataSet().hasPendingChanges());
+    QCOMPARE(s.scalar(QStringLiteral("SELECT NAME FROM BAN_COLLECTION WHERE ID = ?"), {alpha}).toString(), QStringLiteral("Accepted"));
+}
+
+void TestDetailsEditing::editorFollowsChangesMadeElsewhere()
+{
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("elsewhere.fdb")));
+    TfrmKalvorCollectionDetailsBottom *bottom = s.page->detailsBottom();
+    bottom->setFolded(false);
+    bottom->pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsBottom::TabLinkedSeries);
+    QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("Alpha"));
+
+    // The editor's series list, read once it is reached for; left unsaved.
+    RunInEditor(*s.page, TfrmKalvorCollection::EditorMode::Edit, [&](TfrmKalvorCollectionAddSingle &editor) {
+        editor.cbSeries->setFocus();
+        QTRY_VERIFY(editor.cbSeries->findText(QStringLiteral("Old Series")) >= 0);
+        QCOMPARE(editor.cbSeries->findText(QStringLiteral("Fresh Series")), -1);
+    });
+
+    // A series typed into the details grid is offered by the editor next time.
+    QWidget *editor = s.doubleClick(QStringLiteral("SERIES"));
+    QVERIFY(typeAndEnter(editor, QStringLiteral("Fresh Series")));
+    QTRY_COMPARE(s.scalar(QStringLiteral("SELECT SERIES FROM BAN_COLLECTION WHERE NAME = 'Alpha'")).toString(), QStringLiteral("Fresh Series"));
+    QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("Alpha"));
+    RunInEditor(*s.page, TfrmKalvorCollection::EditorMode::Edit, [&](TfrmKalvorCollectionAddSingle &editor) {
+        QCOMPARE(editor.cbSeries->currentText(), QStringLiteral("Fresh Series"));
+        editor.cbSeries->setFocus();
+        QTRY_VERIFY(editor.cbSeries->findText(QStringLiteral("Fresh Series")) >= 0);
+        // Renamed here: the series cards below show the new name afterwards.
+        editor.edtName->setText(QStringLiteral("Renamed"));
+        editor.action(QStringLiteral("acnSaveAndClose"))->trigger();
+    });
+    QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("Renamed"));
+}
+
+void TestDetailsEditing::statusTicksReachTheChosenRecords_data()
+{
+    QTest::addColumn<int>("sysIndex"); // 0: a status of the user's own
+    QTest::addColumn<int>("selected");
+    QTest::newRow("Trade on three selected") << 3 << 3;
+    QTest::newRow("Have on the current one") << 1 << 0;
+    QTest::newRow("own status on two selected") << 0 << 2;
+}
+
+void TestDetailsEditing::statusTicksReachTheChosenRecords()
+{
+    QFETCH(int, sysIndex);
+    QFETCH(int, selected);
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("ticks.fdb")));
+    s.exec(QStringLiteral("INSERT INTO BAN_STATUS (NAME, IS_GROUP, GROUP_ID, POS, SYS) "
+                          "SELECT 'For replace', 0, ID, 10, 0 FROM BAN_STATUS WHERE IS_GROUP = 1 AND SYS = 1"));
+    const int statusId = sysIndex ? s.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS_INDEX = ?"), {sysIndex}).toInt()
+                                  : s.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE NAME = 'For replace'")).toInt();
+    // Beta carries it already: only the others get a link.
+    const qint64 beta = s.idOf(QStringLiteral("Beta"));
+    s.exec(QStringLiteral("INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) VALUES (?, ?)"), {beta, statusId});
+
+    QTableView *table = s.page->grid()->tvListDetails();
+    s.page->grid()->setView(GridView::tvListDetails);
+    for (int row = 0; row < selected; ++row)
+        table->selectionModel()->select(table->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    s.page->detailsRight()->pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsRight::TabKeywordsStatus);
+    CollectionStatusPanel *panel = s.page->detailsRight()->statusPanel();
+    QTRY_VERIFY(panel->itemFor(statusId));
+    QTreeWidgetItem *item = panel->itemFor(statusId);
+    QCOMPARE(item->checkState(0), Qt::Unchecked); // Alpha is current
+    item->setCheckState(0, Qt::Checked);
+
+    const int expected = qMax(selected, 1);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK WHERE STA_ID = ?");
+    const int withBeta = selected >= 2 ? expected : expected + 1;
+    QTRY_COMPARE(s.scalar(count, {statusId}).toInt(), withBeta);
+    // One link per record, however often it was asked for.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID = ? GROUP BY COL_ID)"), {statusId}).toInt(),
+             withBeta);
+    const CachedDataSet &list = s.page->mainDataSet();
+    const int alphaRow = list.findRow(s.idOf(QStringLiteral("Alpha")));
+    QCOMPARE(list.value(alphaRow, QStringLiteral("STATUS_ID")).toString(), sysIndex ? QString::number(sysIndex) : QString());
+    QVERIFY(!list.hasPendingChanges());
+    // The tick stays after the panel read the record again.
+    QTRY_VERIFY(panel->itemFor(statusId) && panel->itemFor(statusId)->checkState(0) == Qt::Checked);
+
+    // Cleared: every chosen record loses it, Beta too when it was chosen.
+    panel->itemFor(statusId)->setCheckState(0, Qt::Unchecked);
+    QTRY_COMPARE(s.scalar(count, {statusId}).toInt(), selected >= 2 ? 0 : 1);
+    QCOMPARE(list.value(alphaRow, QStringLiteral("STATUS_ID")).toString(), QString());
+}
+
+void TestDetailsEditing::statusPanelActionsAndEditStatus()
+{
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("actions.fdb")));
+    s.page->detailsRight()->pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsRight::TabKeywordsStatus);
+    CollectionStatusPanel *panel = s.page->detailsRight()->statusPanel();
+    QTRY_VERIFY(panel->tree()->topLevelItemCount() > 0);
+    const int groups = panel->tree()->topLevelItemCount();
+    const int have = s.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS_INDEX = 1")).toInt();
+    const int systemGroup = s.scalar(QStringLiteral("SELECT GROUP_ID FROM BAN_STATUS WHERE SYS_INDEX = 1")).toInt();
+
+    // "Add Group" is written at once; an empty group shows here too.
+    s.page->execStatusDialog = [](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>();
+        if (!name)
+            return false;
+        name->setText(QStringLiteral("Condition <&> d'état"));
+        d.accept();
+        return true;
+    };
+    s.page->StatusPanelAction(QStringLiteral("Add Group"), systemGroup);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_STATUS WHERE IS_GROUP = 1 AND NAME = ?"), {QStringLiteral("Condition <&> d'état")})
+                 .toInt(),
+             1);
+    QTRY_COMPARE(panel->tree()->topLevelItemCount(), groups + 1);
+
+    // "Edit" on a system status is refused and changes nothing.
+    s.page->StatusPanelAction(QStringLiteral("Edit"), have);
+    QCOMPARE(s.ui.lastMessage(), QStringLiteral("You cannot edit system statuses."));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT NAME FROM BAN_STATUS WHERE ID = ?"), {have}).toString(), QStringLiteral("Have"));
+
+    // "Edit Status" for two selected records, three-state: Wish added.
+    const int wish = s.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS_INDEX = 2")).toInt();
+    QTableView *table = s.page->grid()->tvListDetails();
+    s.page->grid()->setView(GridView::tvListDetails);
+    table->selectionModel()->clearSelection();
+    for (int row = 1; row < 3; ++row)
+        table->selectionModel()->select(table->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    s.page->execStatusDialog = [wish](QDialog &d) {
+        auto *selector = qobject_cast<TfrmKalvorMultiSelectStatus *>(&d);
+        if (!selector)
+            return false;
+        QTreeWidgetItem *item = selector->itemForStatus(wish);
+        item->setData(0, Qt::CheckStateRole, Qt::Checked);
+        selector->acnSaveExecute();
+        return d.result() == QDialog::Accepted;
+    };
+    s.page->EditStatus();
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_STA_LINK WHERE STA_ID = ?"), {wish}).toInt(), 2);
+    const CachedDataSet &list = s.page->mainDataSet();
+    QCOMPARE(list.value(list.findRow(s.idOf(QStringLiteral("Beta"))), QStringLiteral("STATUS_ID")).toString(), QStringLiteral("2"));
+    QCOMPARE(list.value(list.findRow(s.idOf(QStringLiteral("Alpha"))), QStringLiteral("STATUS_ID")).toString(), QString());
+}
+
+QTEST_MAIN(TestDetailsEditing)
+#include "tst_detailsediting.moc"
