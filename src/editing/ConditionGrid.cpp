@@ -90,7 +90,13 @@ QString QuantityMoneyEditText(double value)
     return FormatMoney(value);
 }
 
-std::optional<qint64> ParseQuantityWholeNumber(const QString &text, bool *ok)
+namespace {
+
+// A typed number without its blanks and thousands separators, read by
+// `read`; empty text is no value (and fine), text `read` refuses is no value
+// with *ok false.
+template <typename T, typename Read>
+std::optional<T> parseTypedNumber(const QString &text, bool *ok, Read read)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
@@ -98,33 +104,35 @@ std::optional<qint64> ParseQuantityWholeNumber(const QString &text, bool *ok)
         *ok = true;
     if (t.isEmpty())
         return std::nullopt;
-    bool good = false;
-    const qint64 value = t.toLongLong(&good);
-    if (!good || t.size() > 9) {
-        if (ok)
-            *ok = false;
-        return std::nullopt;
-    }
+    const std::optional<T> value = read(t);
+    if (!value && ok)
+        *ok = false;
     return value;
+}
+
+} // namespace
+
+std::optional<qint64> ParseQuantityWholeNumber(const QString &text, bool *ok)
+{
+    return parseTypedNumber<qint64>(text, ok, [](const QString &t) -> std::optional<qint64> {
+        bool good = false;
+        const qint64 value = t.toLongLong(&good);
+        if (!good || t.size() > 9)
+            return std::nullopt;
+        return value;
+    });
 }
 
 std::optional<double> ParseQuantityMoney(const QString &text, bool *ok)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (ok)
-        *ok = true;
-    if (t.isEmpty())
-        return std::nullopt;
-    bool good = false;
-    const double value = t.toDouble(&good);
-    if (!good) {
-        if (ok)
-            *ok = false;
-        return std::nullopt;
-    }
-    // Four decimals are all the value keeps.
-    return std::round(value * 10000.0) / 10000.0;
+    return parseTypedNumber<double>(text, ok, [](const QString &t) -> std::optional<double> {
+        bool good = false;
+        const double value = t.toDouble(&good);
+        if (!good)
+            return std::nullopt;
+        // Four decimals are all the value keeps.
+        return std::round(value * 10000.0) / 10000.0;
+    });
 }
 
 QComboBox *QuantityConditionBox(QWidget *parent)
