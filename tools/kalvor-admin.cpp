@@ -5,6 +5,7 @@
 #include "db/DatabaseBackup.h"
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
+#include "db/KalvorSchema.h"
 #include "platform/firebird/FbEnvironment.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/FbTransaction.h"
@@ -112,8 +113,10 @@ int runCommand(int argc, char *argv[])
         }
         if (command == QLatin1String("upgrade") && args.size() == 2) {
             TDMKalvor dm(&ui);
-            if (!dm.SetConnection(QFileInfo(args[1]).absoluteFilePath()) || ui.failed)
-                return 1;
+            if (!dm.SetConnection(QFileInfo(args[1]).absoluteFilePath()))
+                return fail(QStringLiteral("cannot open %1").arg(args[1]));
+            if (ui.failed || dm.DatabaseVersion() < KalvorSchema::CurrentVersion)
+                return fail(QStringLiteral("%1 is not at the current version").arg(args[1]));
             std::printf("version: %d\n", dm.DatabaseVersion());
             return 0;
         }

@@ -7,6 +7,22 @@
 
 #include <cmath>
 
+QString LikePattern()
+{
+    return QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET UTF8)").arg(LikePatternLength);
+}
+
+QString LikeLiteral(const QString &text)
+{
+    // No column holds more than 4,000 characters: a longer text matches
+    // nothing either way, and the pattern stays within LikePattern()'s type.
+    QString literal = text.left(LikePatternLength / 2 - 2);
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return literal;
+}
+
 namespace {
 
 QString placeholders(int count)
@@ -211,11 +227,12 @@ SqlClause parameterCondition(const ParameterLine &line)
     if (isTextKind(info.kind)) {
         if (line.text.isEmpty())
             return {};
+        const QString literal = LikeLiteral(line.text);
         if (info.kind == ParamKind::Mintage)
-            return {QStringLiteral(" (CAST(COL.MINTAGE AS VARCHAR(20)) LIKE ?) "), {QString(QLatin1Char('%') + line.text + QLatin1Char('%'))}};
-        const QString pattern = info.kind == ParamKind::TextStartsWith ? QString(line.text + QLatin1Char('%'))
-                                                                        : QString(QLatin1Char('%') + line.text + QLatin1Char('%'));
-        return {QStringLiteral(" (") + info.column + QStringLiteral(" COLLATE UNICODE_CI LIKE ?) "), {pattern}};
+            return {QStringLiteral(" (CAST(COL.MINTAGE AS VARCHAR(20)) LIKE ") + LikePattern() + QStringLiteral(" ESCAPE '\\') "), {QString(QLatin1Char('%') + literal + QLatin1Char('%'))}};
+        const QString pattern = info.kind == ParamKind::TextStartsWith ? QString(literal + QLatin1Char('%'))
+                                                                        : QString(QLatin1Char('%') + literal + QLatin1Char('%'));
+        return {QStringLiteral(" (") + info.column + QStringLiteral(" COLLATE UNICODE_CI LIKE ") + LikePattern() + QStringLiteral(" ESCAPE '\\') "), {pattern}};
     }
 
     QVariantList values;
@@ -474,10 +491,11 @@ SqlClause SearchCondition(const QString &text, int field)
 {
     if (text.trimmed().isEmpty())
         return {};
-    const QString startsWith = text + QLatin1Char('%');
-    const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
-    const QString like = QStringLiteral(" COLLATE UNICODE_CI LIKE ?");
-    const QString autoIndex = QStringLiteral("(RIGHT('0000000' || COL.ID, 7)) LIKE ?");
+    const QString literal = LikeLiteral(text);
+    const QString startsWith = literal + QLatin1Char('%');
+    const QString contains = QLatin1Char('%') + literal + QLatin1Char('%');
+    const QString like = QStringLiteral(" COLLATE UNICODE_CI LIKE ") + LikePattern() + QStringLiteral(" ESCAPE '\\'");
+    const QString autoIndex = QStringLiteral("(RIGHT('0000000' || COL.ID, 7)) LIKE ") + LikePattern() + QStringLiteral(" ESCAPE '\\'");
     const QVector<SearchField> &fields = SearchFields();
     const int fieldCount = int(fields.size());
     if (SearchesAllFields(field)) {

@@ -142,6 +142,15 @@ SqlClause FilterPanelCondition(const CollectionFilterState &state);
 SqlClause StatusCheckCondition(const QList<int> &statusIds);
 SqlClause SearchCondition(const QString &text, int field);
 
+// Typed text made part of a LIKE pattern that is read with ESCAPE '\':
+// "%", "_" and "\" then match themselves, never any text.
+QString LikeLiteral(const QString &text);
+// The placeholder of such a pattern. Its own type, not the column's: the
+// engine would refuse a pattern longer than the column with an error, where
+// it simply matches nothing.
+inline constexpr int LikePatternLength = 8191;
+QString LikePattern();
+
 // The columns the search box looks in, at the positions of the field
 // chooser (position 1 is the first); the last position, the automatic index,
 // is not a column and comes after these. Text columns compare

@@ -129,7 +129,7 @@ qint64 CollectionSearchIndex::byteSize() const
 
 std::optional<QVector<int>> CollectionSearchIndex::Candidates(const QString &text, int field) const
 {
-    if (text.trimmed().isEmpty() || text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+    if (text.trimmed().isEmpty())
         return std::nullopt;
     const QString folded = Fold(text);
     if (folded.isEmpty())

@@ -36,8 +36,8 @@ public:
 
     // The IDs, ascending, of the records that may match the search box's
     // text in the field (SearchCondition's positions). Nothing when the
-    // index cannot narrow the search: no text, a LIKE wildcard in it, or a
-    // text that folds to nothing.
+    // index cannot narrow the search: no text, or a text that folds to
+    // nothing.
     std::optional<QVector<int>> Candidates(const QString &text, int field) const;
 
 private:

@@ -57,7 +57,7 @@ void TDMKalvor::Disconnect()
     emit disconnected();
 }
 
-void CheckIsCollection(FbAttachment &attachment)
+int CheckIsCollection(FbAttachment &attachment)
 {
     FbTransaction tr(attachment, FbTransaction::Mode::ReadOnly);
     const bool hasInfo = tr.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'COM_DATABASE'")).toInt() > 0;
@@ -71,6 +71,7 @@ void CheckIsCollection(FbAttachment &attachment)
                                          "Update Kalvor to open it.")
                               .arg(version.toInt()));
     tr.commit();
+    return version.toInt();
 }
 
 bool TDMKalvor::SetConnection(const QString &path)
@@ -90,15 +91,17 @@ bool TDMKalvor::SetConnection(const QString &path)
         Disconnect();
         // Look before attaching for good: a file that is not a collection is
         // left exactly as it was.
+        int version = 0;
         {
             FbAttachment probe;
             probe.attach(info.absoluteFilePath(), FConnectOptions);
-            CheckIsCollection(probe);
+            version = CheckIsCollection(probe);
         }
+        if (version < KalvorSchema::CurrentVersion)
+            UpdateDatabase(info.absoluteFilePath());
         ADConnection1.attach(info.absoluteFilePath(), FConnectOptions);
         ADConnection1AfterConnect();
         ADConnection2.attach(info.absoluteFilePath(), FConnectOptions);
-        UpdateDatabase();
     } catch (const KalvorError &e) {
         Disconnect();
         if (m_ui)
@@ -114,7 +117,6 @@ void TDMKalvor::ADConnection1AfterConnect()
     ++m_connectionGeneration;
     emit connected(FDatabaseName);
     SetDataSetDatabaseInfo();
-    UpdateDatabase();
     SetDataSetStatistics();
     SetDataSetDefaultValues();
 }
@@ -174,13 +176,10 @@ void TDMKalvor::InsertLookupLastUpdate()
     writeDatabaseInfo(QStringLiteral("LOOKUP_LAST_UPDATE"), QDate::currentDate());
 }
 
-void TDMKalvor::UpdateDatabase()
+void TDMKalvor::UpdateDatabase(const QString &file)
 {
-    if (!ADConnection1.isAttached() || DatabaseVersion() >= KalvorSchema::CurrentVersion)
-        return;
     FReconcileErrors.clear();
-    UpgradeDatabase(ADConnection1, m_ui, &FReconcileErrors);
-    SetDataSetDatabaseInfo();
-    if (DatabaseVersion() >= KalvorSchema::CurrentVersion && !Settings().FIniGridUserSettings.isEmpty())
+    const int version = UpgradeCollectionFile(file, FConnectOptions, m_ui, &FReconcileErrors);
+    if (version >= KalvorSchema::CurrentVersion && !Settings().FIniGridUserSettings.isEmpty())
         QFile::remove(Settings().FIniGridUserSettings); // its layouts name the dropped columns
 }

@@ -40,9 +40,9 @@ public:
     void InsertKeywordsLanguage(const QString &languageCode);
     void InsertLookupLastUpdate();
 
-    // Brings the connected file to the current schema version; each step is
-    // guarded by the version it reaches, so calling it again does nothing.
-    void UpdateDatabase();
+    // Brings a file that nobody has open to the current schema version (on a
+    // copy that replaces it when whole); throws when it could not.
+    void UpdateDatabase(const QString &file);
 
     // Collects the lines of a failed apply.
     void ReconcileErrorHandler(const QStringList &errors) { FReconcileErrors.append(errors); }
@@ -83,6 +83,7 @@ private:
 // The messages of a shipped file that is missing.
 QString MissingResourceMessage(const QString &path);
 
-// Throws KalvorError unless the attached file is a collection this version
-// can open (it has COM_DATABASE and a version not above the current one).
-void CheckIsCollection(FbAttachment &attachment);
+// The attached file's version. Throws KalvorError unless it is a collection
+// this version can open (it has COM_DATABASE and a version not above the
+// current one).
+int CheckIsCollection(FbAttachment &attachment);

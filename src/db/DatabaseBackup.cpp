@@ -1,6 +1,7 @@
 #include "db/DatabaseBackup.h"
 
 #include "db/DataModuleKalvor.h"
+#include "db/FileSwap.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "platform/firebird/FbAttachment.h"
 #include "platform/firebird/FbError.h"
@@ -10,16 +11,10 @@
 #include <QThread>
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 namespace {
 
@@ -52,21 +47,6 @@ void claimResult(const FbServices::Job &job)
         throw FbStopped();
 }
 
-QString temporaryNameBeside(const QString &target, const QString &suffix)
-{
-    const QFileInfo info(target);
-    const QString token = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + token + suffix);
-}
-
-void renameOver(const QString &from, const QString &to)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), error);
-    if (error)
-        throw KalvorError(QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(to), QString::fromStdString(error.message())));
-}
-
 } // namespace
 
 QString BackupFileNameFor(const QString &databaseFile, const QString &folder)
@@ -88,11 +68,11 @@ void BackupCollection(const QString &databaseFile, const QString &backupFile, co
     if (!target.absoluteDir().exists())
         throw KalvorError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())));
     ServiceJobSlot slot(job);
-    const QString temporary = temporaryNameBeside(target.absoluteFilePath(), QStringLiteral(".tmp"));
+    const QString temporary = TemporaryNameBeside(target.absoluteFilePath(), QStringLiteral(".tmp"));
     try {
         FbServices::backup(databaseFile, temporary, job);
         claimResult(job);
-        renameOver(temporary, target.absoluteFilePath());
+        RenameOver(temporary, target.absoluteFilePath());
     } catch (...) {
         QFile::remove(temporary);
         throw;
@@ -104,7 +84,7 @@ QString RestoreToTemporaryFile(const QString &backupFile, const QString &targetF
     if (!QFileInfo(backupFile).isFile())
         throw KalvorError(QStringLiteral("The backup file %1 does not exist.").arg(QDir::toNativeSeparators(backupFile)));
     ServiceJobSlot slot(job);
-    const QString temporary = temporaryNameBeside(QFileInfo(targetFile).absoluteFilePath(), QStringLiteral(".restore.fdb"));
+    const QString temporary = TemporaryNameBeside(QFileInfo(targetFile).absoluteFilePath(), QStringLiteral(".restore.fdb"));
     try {
         FbServices::restore(backupFile, temporary, FbServices::RestoreMode::CreateNew, 16384, job);
         FbAttachment check;
@@ -129,25 +109,14 @@ void ReplaceWithRestoredFile(const QString &restoredFile, const QString &targetF
     const QString target = QFileInfo(targetFile).absoluteFilePath();
     if (QFileInfo::exists(target)) {
         // Another program that has the file open would go on writing to the
-        // replaced copy and lose its work. The engine holds a lock on every
-        // file it has open; taking that lock for a moment tells us that
-        // nobody, the engine of this process included, has the file open
-        // any more. (Attaching to find out would leave the engine holding
-        // the old file under its name for a moment after we let go.)
-        QDeadlineTimer deadline(10000);
-        for (;;) {
-            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-            const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (free)
-                break;
-            if (deadline.hasExpired())
-                throw KalvorError(QStringLiteral("The file %1 cannot be replaced while it is in use.").arg(QDir::toNativeSeparators(target)));
-            QThread::msleep(20);
-        }
+        // replaced copy and lose its work. (Attaching to find out would leave
+        // the engine holding the old file under its name for a moment after
+        // we let go.)
+        FileInUseLock lock;
+        if (!lock.acquire(target, 10000))
+            throw KalvorError(QStringLiteral("The file %1 cannot be replaced while it is in use.").arg(QDir::toNativeSeparators(target)));
     }
-    renameOver(restoredFile, target);
+    RenameOver(restoredFile, target);
 }
 
 void BackupCurrentDatabase(TDMKalvor &dm, const QString &backupFile, const FbServices::Job &job)

@@ -1,6 +1,7 @@
 #include "db/DatabaseUpgrade.h"
 
 #include "db/DatabaseUi.h"
+#include "db/FileSwap.h"
 #include "db/KalvorSchema.h"
 #include "platform/firebird/FbAttachment.h"
 #include "platform/firebird/FbError.h"
@@ -8,6 +9,9 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -270,13 +274,68 @@ void UpgradeDatabase(FbAttachment &db, DatabaseUi *ui, QStringList *errors)
                                     QStringLiteral("Error at Applying Data.\nDatabase Update - Records Update\n") + failures.join(QLatin1Char('\n')));
             }
         }
-    } catch (const KalvorError &e) {
-        if (ui) {
+    } catch (...) {
+        if (ui)
             ui->progressEnd();
-            ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
-        }
-        return;
+        throw;
     }
     if (ui)
         ui->progressEnd();
+}
+
+namespace {
+
+const QString UpgradeCopySuffix = QStringLiteral(".upgrade.fdb");
+
+// Copies left by an upgrade that was killed; one still being written is held
+// by the engine that writes it and stays.
+void removeAbandonedCopies(const QString &file)
+{
+    const QFileInfo info(file);
+    const QDir folder = info.absoluteDir();
+    const QString pattern = QLatin1Char('.') + info.fileName() + QStringLiteral(".*") + UpgradeCopySuffix;
+    const QStringList names = folder.entryList({pattern}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        if (FileInUseLock::isFree(path))
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
+int UpgradeCollectionFile(const QString &file, const FbConnectOptions &options, DatabaseUi *ui, QStringList *errors)
+{
+    const QString target = QFileInfo(file).absoluteFilePath();
+    // Held to the end: nobody opens the file while its copy is upgraded, so
+    // nothing written to it meanwhile could be lost by the swap.
+    FileInUseLock lock;
+    if (!lock.acquire(target, 10000))
+        throw KalvorError(QStringLiteral("The collection %1 needs an update, but it is open in another program. "
+                                         "Close it there and open it here again.")
+                              .arg(QDir::toNativeSeparators(target)));
+    removeAbandonedCopies(target);
+    const QString copy = TemporaryNameBeside(target, UpgradeCopySuffix);
+    int version = 0;
+    try {
+        CopyFileContents(target, copy);
+        {
+            FbAttachment db;
+            db.attach(copy, options);
+            UpgradeDatabase(db, ui, errors);
+            version = fileVersion(db);
+            db.detach();
+        }
+        // The engine may go on holding the copy for a moment after the last
+        // attachment has gone.
+        FileInUseLock copyLock;
+        if (!copyLock.acquire(copy, 10000))
+            throw KalvorError(QStringLiteral("The updated copy of %1 is still in use.").arg(QDir::toNativeSeparators(target)));
+        FlushToDisk(copy);
+        RenameOver(copy, target);
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+    return version;
 }

@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -445,7 +446,20 @@ QString DecodeCatalogField(QByteArrayView field)
 
 QString DecodeCatalogText(QByteArrayView field)
 {
-    return CleanCatalogText(DecodeCatalogFieldRaw(field));
+    QString text = CleanCatalogText(DecodeCatalogFieldRaw(field));
+    // A control character (sent escaped, or a byte damaged on the way) is no
+    // part of a name; left in, it would break lines in lists and exports.
+    // Line breaks and tabs part words; they become blanks.
+    const auto isControl = [](QChar c) { return c.category() == QChar::Other_Control; };
+    if (std::any_of(text.cbegin(), text.cend(), isControl)) {
+        for (QChar &c : text) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+        }
+        text.removeIf(isControl);
+        text = text.trimmed();
+    }
+    return text;
 }
 
 // --- Replies ---------------------------------------------------------------

@@ -263,10 +263,10 @@ void TestCollectionQuery::whereText_data()
         << " WHERE  (COL.ID IN (SELECT COL_ID FROM BAN_COLLECTION_QUANTITES WHERE QUANTITY_TRADE <> ? )) " << QVariantList{qint64(1000)};
     QTest::newRow("catalogue number starts with")
         << CollectionFilterState(S().param(0, QStringLiteral("Catalog No."), QStringLiteral("P-1")))
-        << " WHERE  (COL.CATALOG_NUMBER COLLATE UNICODE_CI LIKE ?) " << QVariantList{QStringLiteral("P-1%")};
+        << " WHERE  (COL.CATALOG_NUMBER COLLATE UNICODE_CI LIKE CAST(? AS VARCHAR(8191) CHARACTER SET UTF8) ESCAPE '\\') " << QVariantList{QStringLiteral("P-1%")};
     QTest::newRow("name contains, apostrophe bound")
         << CollectionFilterState(S().param(1, QStringLiteral("Name"), QStringLiteral("O'B")))
-        << " WHERE  (COL.NAME COLLATE UNICODE_CI LIKE ?) " << QVariantList{QStringLiteral("%O'B%")};
+        << " WHERE  (COL.NAME COLLATE UNICODE_CI LIKE CAST(? AS VARCHAR(8191) CHARACTER SET UTF8) ESCAPE '\\') " << QVariantList{QStringLiteral("%O'B%")};
     QTest::newRow("check list of a text parameter")
         << CollectionFilterState(S().param(2, QStringLiteral("Currency"), QString(), {QStringLiteral("Pound"), QStringLiteral("Franc")}))
         << " WHERE  (COL.CURRENCY IN (?,?)) " << QVariantList{QStringLiteral("Pound"), QStringLiteral("Franc")};
@@ -277,10 +277,10 @@ void TestCollectionQuery::whereText_data()
                                        << QVariantList{4};
     QTest::newRow("search blank") << CollectionFilterState(S().search(QStringLiteral("   "))) << QString() << QVariantList();
     QTest::newRow("search one field") << CollectionFilterState(S().search(QStringLiteral("a_b"), 6))
-                                      << " WHERE  (COL.WORLD_PAPER_MONEY_NUMBER COLLATE UNICODE_CI LIKE ?) "
-                                      << QVariantList{QStringLiteral("%a_b%")};
+                                      << " WHERE  (COL.WORLD_PAPER_MONEY_NUMBER COLLATE UNICODE_CI LIKE CAST(? AS VARCHAR(8191) CHARACTER SET UTF8) ESCAPE '\\') "
+                                      << QVariantList{QStringLiteral("%a\\_b%")};
     QTest::newRow("search auto index") << CollectionFilterState(S().search(QStringLiteral("00012"), 12))
-                                       << " WHERE  ((RIGHT('0000000' || COL.ID, 7)) LIKE ?) " << QVariantList{QStringLiteral("00012%")};
+                                       << " WHERE  ((RIGHT('0000000' || COL.ID, 7)) LIKE CAST(? AS VARCHAR(8191) CHARACTER SET UTF8) ESCAPE '\\') " << QVariantList{QStringLiteral("00012%")};
     QTest::newRow("builder only while ticked") << CollectionFilterState(S().builder(QStringLiteral("COL.ID = ?"), {1}, false)) << QString()
                                                << QVariantList();
     QTest::newRow("parts in order")
@@ -293,7 +293,7 @@ void TestCollectionQuery::whereText_data()
                                      .status({v("8")}))
         << " WHERE  (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  AND  (COL.COU_ID IN (?))  AND "
            " (COL.ISSUED_YEAR = ?)  AND  (COL.ID IN (SELECT COL_ID FROM BAN_COL_STA_LINK WHERE STA_ID + 0 IN (?)))  AND  (COL.NAME COLLATE "
-           "UNICODE_CI LIKE ?)  AND  (COL.ID = ? OR COL.ID = ?) "
+           "UNICODE_CI LIKE CAST(? AS VARCHAR(8191) CHARACTER SET UTF8) ESCAPE '\\')  AND  (COL.ID = ? OR COL.ID = ?) "
         << QVariantList{8, 4, 1990, 9, QStringLiteral("x%"), 1, 2};
 }
 

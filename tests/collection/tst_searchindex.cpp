@@ -25,8 +25,8 @@ private slots:
     void initTestCase();
     void neverMissesWhatTheFileMatches_data();
     void neverMissesWhatTheFileMatches();
-    void leavesWildcardsToTheFile_data();
-    void leavesWildcardsToTheFile();
+    void leavesUnfoldableTextToTheFile_data();
+    void leavesUnfoldableTextToTheFile();
     void writesMakeTheIndexStale();
     void indexerFollowsTheFile();
 
@@ -74,6 +74,7 @@ void TestSearchIndex::initTestCase()
         {QStringLiteral("O'Brien"), QString::fromUtf8("Ägypten"), QStringLiteral("Pound"), null, null},
         {null, null, QString::fromUtf8("Złoty"), QStringLiteral("P-12a"), QStringLiteral("box 7")},
         {QStringLiteral("plain"), QStringLiteral("Egypt"), QStringLiteral("pound"), QStringLiteral("X12A"), null},
+        {QStringLiteral("50% off_sale"), null, QStringLiteral("back\\slash"), QStringLiteral("p%d_1"), QStringLiteral("'; DROP TABLE BAN_COLLECTION; --")},
     };
     FbTransaction tr(*m_db);
     FbStatement st(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_NAME, CURRENCY, CATALOG_NUMBER, CUSTOM2) VALUES (?, ?, ?, ?, ?)"));
@@ -126,7 +127,7 @@ void TestSearchIndex::neverMissesWhatTheFileMatches_data()
     };
     for (const char *text : {"strasse", "STRAß", "straẞ", "istanbul", "İZ", "izmir", "fin", "ﬁ", "ÉCU", "e\u0301cu", "ecu", "ab",
                              "σίσυφος", "ΣΊΣΥΦΟΣ", "ǅ", "star", "ωmega", "\u2126", "ΑΙ", "ᾳ", "😀", "한국", "o'b", "äg", "12a", "zł",
-                             "000001", "pound"})
+                             "000001", "pound", "%", "_", "\\", "50%", "f_s", "'; drop", "p%d"})
         row(text);
     row("12a", 7);
     row("strasse", 1);
@@ -168,16 +169,14 @@ void TestSearchIndex::neverMissesWhatTheFileMatches()
     QCOMPARE(ids(indexed), ids(plain));
 }
 
-void TestSearchIndex::leavesWildcardsToTheFile_data()
+void TestSearchIndex::leavesUnfoldableTextToTheFile_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("underscore") << QStringLiteral("str_sse");
-    QTest::newRow("percent") << QStringLiteral("%12");
     QTest::newRow("only an accent") << QString::fromUtf8("\u0301");
     QTest::newRow("blank") << QStringLiteral("  ");
 }
 
-void TestSearchIndex::leavesWildcardsToTheFile()
+void TestSearchIndex::leavesUnfoldableTextToTheFile()
 {
     QFETCH(QString, text);
     QVERIFY(!m_index->Candidates(text, 0));

@@ -247,12 +247,9 @@ void TestFaults::killedApplyLeavesBeforeOrAfter()
 
 void TestFaults::killedUpgradeIsCompletedLater()
 {
-    // Found by this case, not yet mended: an upgrade killed half-way can
-    // leave a file that no later upgrade completes (tables created without
-    // their key triggers) or whose pages the engine reports damaged. The
-    // upgrade is to work on a copy that replaces the file only when whole.
-    if (!qEnvironmentVariableIsSet("KALVOR_FAULTS_UPGRADE"))
-        QSKIP("A killed upgrade can still damage the file; set KALVOR_FAULTS_UPGRADE=1 to run this case.");
+    // An upgrade done in place and killed half-way left tables without their
+    // key triggers, which no later upgrade completed, and pages the engine
+    // reported damaged. It now works on a copy that replaces the file whole.
     QFETCH(double, moment);
     const QString file = m_folder.dataPath(QStringLiteral("upgrade.fdb"));
     const QStringList args{QStringLiteral("upgrade"), file};
@@ -264,8 +261,7 @@ void TestFaults::killedUpgradeIsCompletedLater()
 
     QCOMPARE(validationErrors(file), QString());
     const int version = scalar(file, QStringLiteral("SELECT MAX(DATABASE_VERSION) FROM COM_DATABASE")).toInt();
-    // Each step of the upgrade ends in a file of a version of its own.
-    QVERIFY2(version >= 100 && version <= 102, qPrintable(QString::number(version)));
+    QVERIFY2(version == 100 || version == 102, qPrintable(QString::number(version)));
     // The next open completes what was begun; the result is the same as that
     // of an upgrade never interrupted.
     const Outcome again = runToEnd(admin(), args);
@@ -277,6 +273,8 @@ void TestFaults::killedUpgradeIsCompletedLater()
                                QStringLiteral("SELECT NAME, SYS_INDEX FROM BAN_STATUS ORDER BY ID")}) {
         QCOMPARE(rows(file, sql), rows(m_upgraded, sql));
     }
+    // The copy a kill left behind is gone.
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList({QStringLiteral(".upgrade.fdb.*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestFaults::killedBackupKeepsTheOldBackup()
@@ -334,6 +332,7 @@ void TestFaults::fullDiskFailsCleanly_data()
     QTest::addColumn<QString>("operation");
     QTest::newRow("backup") << QStringLiteral("backup");
     QTest::newRow("restore") << QStringLiteral("restore");
+    QTest::newRow("upgrade") << QStringLiteral("upgrade");
 }
 
 void TestFaults::fullDiskFailsCleanly()
@@ -346,19 +345,26 @@ void TestFaults::fullDiskFailsCleanly()
     QFETCH(QString, operation);
     QTemporaryDir dir(m_folder.path() + QStringLiteral("/full-XXXXXX"));
     const bool backup = operation == QLatin1String("backup");
+    const bool upgrade = operation == QLatin1String("upgrade");
     // The full folder holds what may be replaced there, and room for a part
     // of what the operation writes.
-    const QString kept = backup ? m_backup : m_collection;
+    const QString kept = backup ? m_backup : upgrade ? m_v100 : m_collection;
     const QString keptName = backup ? QStringLiteral("collection.fbk") : QStringLiteral("collection.fdb");
-    const qint64 room = QFileInfo(kept).size() + (backup ? QFileInfo(m_backup).size() : QFileInfo(m_collection).size()) / 3;
-    const QString command = backup ? QStringLiteral("\"$3\" backup \"$4\" \"$1/$5\"") : QStringLiteral("\"$3\" restore \"$4\" \"$1/$5\"");
+    const qint64 written = backup ? QFileInfo(m_backup).size() : QFileInfo(kept).size();
+    const qint64 room = QFileInfo(kept).size() + written / 3;
+    const QString command = backup    ? QStringLiteral("\"$3\" backup \"$4\" \"$1/$5\"")
+                            : upgrade ? QStringLiteral("\"$3\" upgrade \"$1/$5\"")
+                                      : QStringLiteral("\"$3\" restore \"$4\" \"$1/$5\"");
+    // The file as the operation left it, copied out of the private mount.
+    const QString after = m_folder.dataPath(QStringLiteral("full-%1-after").arg(operation));
+    QFile::remove(after);
     const QString script = QStringLiteral("mount -t tmpfs -o size=%1k tmpfs \"$1\" && cp \"$2\" \"$1/$5\" || exit 99\n"
-                                          "%2\necho \"exit $?\"\nls -A \"$1\"\nsha256sum \"$1/$5\"\n")
+                                          "%2\necho \"exit $?\"\nls -A \"$1\"\ncp \"$1/$5\" \"$6\"\nsha256sum \"$1/$5\"\n")
                                .arg(room / 1024 + 64)
                                .arg(command);
     const Outcome o = runToEnd(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                                            QStringLiteral("sh"), dir.path(), kept, admin(),
-                                                           backup ? m_collection : m_backup, keptName});
+                                                           backup ? m_collection : m_backup, keptName, after});
     QVERIFY2(o.exitCode == 0, qPrintable(o.output));
     const QStringList lines = o.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const qsizetype end = lines.indexOf(QRegularExpression(QStringLiteral("^exit \\d+$")));
@@ -366,7 +372,17 @@ void TestFaults::fullDiskFailsCleanly()
     QVERIFY2(lines[end] == QLatin1String("exit 1"), qPrintable(o.output));   // failed, and not by a crash
     QVERIFY2(lines.mid(0, end).join(QLatin1Char('\n')).contains(QLatin1String("kalvor-admin:")), qPrintable(o.output));
     QCOMPARE(lines.mid(end + 1, lines.size() - end - 2), QStringList{keptName}); // nothing half-written beside it
-    QCOMPARE(lines.last().section(QLatin1Char(' '), 0, 0).toLatin1(), hashOf(kept).toHex());
+    if (upgrade) {
+        // Opening the file to read its version touches the engine's header
+        // page: the upgrade's file is compared by what it holds.
+        QCOMPARE(validationErrors(after), QString());
+        const QString version = QStringLiteral("SELECT MAX(DATABASE_VERSION) FROM COM_DATABASE");
+        QCOMPARE(scalar(after, version).toInt(), 100);
+        const QString records = QStringLiteral("SELECT ID, NAME, CONDITION, QUANTITY, PURCHASE_VALUE FROM BAN_COLLECTION ORDER BY ID");
+        QCOMPARE(rows(after, records), rows(m_v100, records));
+    } else {
+        QCOMPARE(lines.last().section(QLatin1Char(' '), 0, 0).toLatin1(), hashOf(kept).toHex());
+    }
     QCOMPARE(validationErrors(m_collection), QString());
 }
 
