@@ -332,17 +332,9 @@ int main(int argc, char *argv[])
         const double deleteMs = elapsedMs(t);
         t.restart();
         {
+            // The same statements in a transaction of their own.
             FbTransaction tr(db);
-            for (const char *sql : {"DELETE FROM BAN_IMAGE WHERE COL_ID = ?", "DELETE FROM BAN_COL_KEY_LINK WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COL_STA_LINK WHERE COL_ID = ?", "DELETE FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COLLECTION_PURCHASES WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COLLECTION_SALES WHERE COL_ID = ?", "DELETE FROM BAN_COLLECTION WHERE ID = ?"}) {
-                FbStatement st(tr, QString::fromLatin1(sql));
-                for (int id : engineIds) {
-                    st.bind(0, id);
-                    st.execute();
-                }
-            }
+            DeleteRecordRows(tr, QList<int>(engineIds.begin(), engineIds.end()));
             tr.commit();
         }
         const double deleteEngine = elapsedMs(t);

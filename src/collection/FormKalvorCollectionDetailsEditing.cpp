@@ -21,6 +21,8 @@ CollectionDetailsEditing *TfrmKalvorCollection::detailsEditing()
         connect(m_detailsEditing, &CollectionDetailsEditing::postDue, this, [this] {
             if (FDetailsEdit)
                 SaveDetailsEdit(false);
+            else
+                followCountryRenames();
         });
         connect(m_detailsEditing, &CollectionDetailsEditing::dropped, this, [this] {
             FDetailsEdit = false;
@@ -29,6 +31,7 @@ CollectionDetailsEditing *TfrmKalvorCollection::detailsEditing()
             if (!FMainGridEdit)
                 tabMain->cancelUpdates();
             tmrDetails->start();
+            followCountryRenames();
         });
     }
     return m_detailsEditing;
@@ -49,7 +52,7 @@ void TfrmKalvorCollection::EditDetailsRow(const QString &field)
     // What was typed elsewhere is written first.
     if ((FDetailsEdit || FMainGridEdit) && !AllowClose())
         return;
-    FDetailsEdit = editing->begin(field, id);
+    FDetailsEdit = editing->begin(field, id, true);
 }
 
 bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
@@ -62,13 +65,16 @@ bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
     editing->commit();
     FDetailsEdit = false;
     QString message;
-    if (writeEditedRows(&message) != RowWrite::Refused)
+    if (writeEditedRows(&message) != RowWrite::Refused) {
+        followCountryRenames();
         return true;
+    }
     DatabaseUi *ui = m_dataModule.ui();
     if (askDiscard) {
         if (!ui || ui->confirm(message + QStringLiteral("\n\nDiscard the change made in the details?"))) {
             tabMain->cancelUpdates();
             tmrDetails->start();
+            followCountryRenames();
             return true;
         }
     } else if (ui) {
@@ -81,4 +87,16 @@ bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
         showCurrentDetails();
     FDetailsEdit = editing->begin(field, id);
     return false;
+}
+
+void TfrmKalvorCollection::followCountryRenames()
+{
+    // Not while a refused value waits in its editor: the reload would drop it.
+    if (!FDetailsEdit && m_detailsEditing && m_detailsEditing->takeCountriesRenamed())
+        CountriesRenamed();
+}
+
+void TfrmKalvorCollection::CountriesRenamed()
+{
+    FormActivate(true);
 }
