@@ -27,9 +27,16 @@ CollectionDetailsEditing *TfrmKalvorCollection::detailsEditing()
         connect(m_detailsEditing, &CollectionDetailsEditing::dropped, this, [this] {
             FDetailsEdit = false;
             // Only the details edit is pending here: grid edit mode posts
-            // its rows before a details row opens.
-            if (!FMainGridEdit)
-                tabMain->cancelUpdates();
+            // its rows before a details row opens. Its row alone is put
+            // back, so the grid keeps its current record and selection
+            // (dropping the whole cache resets the views).
+            if (!FMainGridEdit) {
+                const int row = tabMain->findRow(m_detailsEditing->recordId());
+                if (row >= 0)
+                    tabMain->cancelRow(row);
+                if (tabMain->hasPendingChanges())
+                    tabMain->cancelUpdates();
+            }
             tmrDetails->start();
             followCountryRenames();
         });

@@ -394,6 +394,10 @@ void TestDetailsEditing::notesAreEditedOnSeveralLines()
     QTRY_VERIFY(!s.page->detailsEditMode());
     QCOMPARE(s.scalar(stored, {alpha}).toString(), expected);
     QVERIFY(!s.page->mainDataSet().hasPendingChanges());
+    // The page stays on the record, its details showing the stored text.
+    QCOMPARE(s.page->currentRecordId(), alpha);
+    QTRY_COMPARE(s.page->detailsRight()->detailsValue(field), expected);
+    QCOMPARE(s.page->detailsRight()->recordId(), alpha);
 }
 
 void TestDetailsEditing::statusTicksReachTheChosenRecords_data()
