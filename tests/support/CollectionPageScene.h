@@ -31,13 +31,24 @@ struct CollectionPageScene
     // the page lists every record.
     bool open(const QString &name, const QStringList &inserts)
     {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
-        file = folder.dataPath(name);
-        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
+        if (!create(name))
             return false;
         for (const QString &sql : inserts)
             exec(sql);
+        return showPage(int(inserts.size()));
+    }
+
+    // The two halves of open(), for records put in otherwise.
+    bool create(const QString &name)
+    {
+        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
+        Settings().load();
+        file = folder.dataPath(name);
+        return CreateDatabase(dm, file, false, ui) && dm.SetConnection(file);
+    }
+
+    bool showPage(int records)
+    {
         exec(QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = (SELECT COUNT(*) FROM BAN_COLLECTION) WHERE ID = 1"));
         page = std::make_unique<TfrmKalvorCollection>(dm);
         page->setListModule(nullptr);
@@ -46,7 +57,6 @@ struct CollectionPageScene
         if (!QTest::qWaitForWindowExposed(page.get()))
             return false;
         page->FormActivate(true);
-        const int records = int(inserts.size());
         return QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == records; }, 20000);
     }
 
