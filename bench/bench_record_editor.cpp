@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -78,6 +79,38 @@ long residentKb()
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
+}
+
+// CPU time of the calling thread (the engine runs a statement in the
+// thread that asks for it), in ms.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Bytes this process made the disk read and write so far.
+struct IoBytes
+{
+    qint64 read = 0;
+    qint64 written = 0;
+    IoBytes operator-(const IoBytes &o) const { return {read - o.read, written - o.written}; }
+};
+
+IoBytes processIo()
+{
+    IoBytes io;
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return io;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("read_bytes: "))
+            io.read = line.mid(12).toLongLong();
+        else if (line.startsWith("write_bytes: "))
+            io.written = line.mid(13).toLongLong();
+    }
+    return io;
 }
 
 // What the editor reads for one record, by plain statements: the row with
@@ -305,48 +338,60 @@ int main(int argc, char *argv[])
         }
         report("in-place save from the details grid", inPlace, inPlaceEngine, 300);
 
-        // 1,000 selected records deleted; the engine deletes another 1,000.
+        // 1,000 selected records deleted; the engine deletes another 1,000,
+        // spread over the file as the window's are (the window holds the
+        // first records of the sort order, whose IDs lie anywhere).
         std::vector<int> engineIds;
         {
             QSet<int> shown;
-            for (int r = 0; r < list.rowCount(); ++r)
+            qint64 maxId = 0;
+            for (int r = 0; r < list.rowCount(); ++r) {
                 shown.insert(idAt(r));
+                maxId = qMax<qint64>(maxId, idAt(r));
+            }
             FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
-            FbStatement st(tr, QStringLiteral("SELECT FIRST 3000 ID FROM BAN_COLLECTION ORDER BY ID DESC"));
-            st.open();
-            while (st.fetch() && engineIds.size() < 1000) {
-                const int id = st.value(0).toInt();
-                if (!shown.contains(id))
+            maxId = qMax(maxId, tr.scalar(QStringLiteral("SELECT MAX(ID) FROM BAN_COLLECTION")).toLongLong());
+            tr.commit();
+            for (qint64 k = 1; engineIds.size() < 1000 && k < 4 * maxId; ++k) {
+                const int id = int((k * 7919) % maxId) + 1;
+                if (!shown.contains(id) && std::find(engineIds.begin(), engineIds.end(), id) == engineIds.end())
                     engineIds.push_back(id);
             }
-            tr.commit();
         }
         QTableView *table = page.grid()->tvListDetails();
         page.grid()->setView(GridView::tvListDetails);
         table->selectAll();
         const int selected = int(page.grid()->selectedRows().size());
         const qint64 before = page.recordCount();
+        // Reads the page still runs behind (its lists) are let finish first.
+        while (page.inProgress())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         QElapsedTimer t;
         t.start();
+        double cpu = threadCpuMs();
+        IoBytes io = processIo();
         page.DeleteSelectedRecords();
         const double deleteMs = elapsedMs(t);
+        const double deleteCpu = threadCpuMs() - cpu;
+        const IoBytes deleteIo = processIo() - io;
         t.restart();
+        cpu = threadCpuMs();
+        io = processIo();
+        qint64 engineDeleted = 0;
         {
+            // The same statements in a transaction of their own.
             FbTransaction tr(db);
-            for (const char *sql : {"DELETE FROM BAN_IMAGE WHERE COL_ID = ?", "DELETE FROM BAN_COL_KEY_LINK WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COL_STA_LINK WHERE COL_ID = ?", "DELETE FROM BAN_COLLECTION_QUANTITES WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COLLECTION_PURCHASES WHERE COL_ID = ?",
-                                    "DELETE FROM BAN_COLLECTION_SALES WHERE COL_ID = ?", "DELETE FROM BAN_COLLECTION WHERE ID = ?"}) {
-                FbStatement st(tr, QString::fromLatin1(sql));
-                for (int id : engineIds) {
-                    st.bind(0, id);
-                    st.execute();
-                }
-            }
+            engineDeleted = DeleteRecordRows(tr, QList<int>(engineIds.begin(), engineIds.end()));
             tr.commit();
         }
         const double deleteEngine = elapsedMs(t);
-        std::printf("(%d selected, %lld records before, %lld after)\n", selected, before, page.recordCount());
+        const double engineCpu = threadCpuMs() - cpu;
+        const IoBytes engineIo = processIo() - io;
+        std::printf("(%d selected, %lld records before, %lld after; the engine alone deleted %lld)\n", selected, before,
+                    page.recordCount(), engineDeleted);
+        std::printf("delete: program %.0f ms of CPU, %lld KB read, %lld KB written; engine alone %.0f ms of CPU, %lld KB read, %lld KB "
+                    "written\n",
+                    deleteCpu, deleteIo.read / 1024, deleteIo.written / 1024, engineCpu, engineIo.read / 1024, engineIo.written / 1024);
         if (page.recordCount() != before - selected)
             std::printf("the delete failed: %s\n", qPrintable(ui.lastMessage));
         report("delete of 1,000 selected records", {deleteMs}, {deleteEngine}, 1000);

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
@@ -23,7 +24,11 @@ CollectionDetailsEditing::CollectionDetailsEditing(CachedDataSet &list, TDMKalvo
     // model stays read-only unless grid edit mode is on.
     m_model->setDataSet(&m_list);
     m_model->setEditable(true);
-    m_delegate = new CollectionGridEditDelegate(dm, lists, [model = m_model](int column) { return model->fieldOf(column); }, this);
+    m_delegate = new CollectionGridEditDelegate(
+        dm, lists, [model = m_model](int column) { return model->fieldOf(column); }, this, &DetailsEditorRuleFor);
+    connect(m_delegate, &CollectionGridEditDelegate::countryListClosed, this, [this](bool renamed) {
+        m_countriesRenamed = m_countriesRenamed || renamed;
+    });
     connect(m_delegate, &QAbstractItemDelegate::commitData, this, [this](QWidget *editor) {
         if (editor && editor == m_editor) {
             const QModelIndex index = indexOf(m_field, m_recordId);
@@ -50,13 +55,13 @@ QModelIndex CollectionDetailsEditing::indexOf(const QString &field, qint64 recor
 
 bool CollectionDetailsEditing::canEdit(const QString &field) const
 {
-    if (GridEditorRuleFor(field).kind == GridEditorKind::ReadOnly)
+    if (DetailsEditorRuleFor(field).kind == GridEditorKind::ReadOnly)
         return false;
     const int column = m_model->columnOf(field);
     return column >= 0 && (m_model->flags(m_model->index(0, column)) & Qt::ItemIsEditable);
 }
 
-bool CollectionDetailsEditing::begin(const QString &field, qint64 recordId)
+bool CollectionDetailsEditing::begin(const QString &field, qint64 recordId, bool dropDown)
 {
     close();
     if (!canEdit(field))
@@ -65,6 +70,8 @@ bool CollectionDetailsEditing::begin(const QString &field, qint64 recordId)
     if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable))
         return false;
     QStyleOptionViewItem option;
+    if (dropDown)
+        m_delegate->noteClick(index);
     QWidget *editor = m_delegate->createEditor(&m_panel, option, index);
     if (!editor)
         return false;
@@ -82,6 +89,8 @@ bool CollectionDetailsEditing::begin(const QString &field, qint64 recordId)
         box->selectAll();
     else if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
         combo->lineEdit()->selectAll();
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+        memo->moveCursor(QTextCursor::End); // a note is added to, rarely replaced
     return true;
 }
 

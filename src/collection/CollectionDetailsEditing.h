@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
+
 class CachedDataSet;
 class CollectionGridEditDelegate;
 class CollectionGridModel;
@@ -32,8 +34,9 @@ public:
     bool canEdit(const QString &field) const;
     // Puts the field's editor into the details grid for the record with
     // this ID, showing the list row's value (a value kept from a refused
-    // save included). False when the row cannot be edited.
-    bool begin(const QString &field, qint64 recordId);
+    // save included). False when the row cannot be edited. `dropDown`: the
+    // user asked for the editor (a double-click), so a list opens at once.
+    bool begin(const QString &field, qint64 recordId, bool dropDown = false);
     bool isEditing() const { return m_editor != nullptr; }
     QString field() const { return m_field; }
     qint64 recordId() const { return m_recordId; }
@@ -43,6 +46,11 @@ public:
     void commit();
     // Closes the editor and forgets what it held.
     void close();
+    // Whether countries were renamed in the country list opened from a
+    // Country row since last asked: the names copied into the records, the
+    // country filter and the view-by list then want reading again, once the
+    // edit is over.
+    bool takeCountriesRenamed() { return std::exchange(m_countriesRenamed, false); }
 
 signals:
     // The typed value is in the list row and wants writing.
@@ -62,4 +70,5 @@ private:
     QPointer<QWidget> m_editor;
     QString m_field;
     qint64 m_recordId = -1;
+    bool m_countriesRenamed = false;
 };

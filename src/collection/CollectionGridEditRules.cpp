@@ -88,6 +88,14 @@ GridEditorRule GridEditorRuleFor(const QString &fieldName)
     return rule;
 }
 
+GridEditorRule DetailsEditorRuleFor(const QString &fieldName)
+{
+    const QString field = fieldName.toUpper();
+    if (field == QLatin1String("DESCRIPTION") || field == QLatin1String("NOTE"))
+        return {GridEditorKind::MultiLine, CollectionTextLength(field), GridValueList::None};
+    return GridEditorRuleFor(field);
+}
+
 GridNumberInput ParseGridNumber(GridEditorKind kind, const QString &text)
 {
     using State = GridNumberInput::State;

@@ -17,6 +17,7 @@ enum class GridEditorKind {
     Mintage,   // whole number of at most eighteen digits
     Date,      // date without a time part
     WebLink,   // text box with a button that opens the link
+    MultiLine, // text of several lines (the details' notes rows only)
 };
 
 // The value lists of the open collection a ValueList column offers.
@@ -46,6 +47,11 @@ constexpr int GridMintageDigits = 18;
 // The editor of a BAN_COLLECTION field as the grid shows it. Fields the grid
 // does not know, and every field that is computed or stamped, are read-only.
 GridEditorRule GridEditorRuleFor(const QString &field);
+
+// The editor of a row of the details grid: the grid's, and besides the two
+// notes (Description, Note), which the grid shows on one line and never
+// edits, but the details show whole and edit on several lines.
+GridEditorRule DetailsEditorRuleFor(const QString &field);
 
 // The length of a text column of BAN_COLLECTION, 0 for any other column.
 int CollectionTextLength(const QString &field);

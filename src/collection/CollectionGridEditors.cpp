@@ -1,6 +1,7 @@
 #include "collection/CollectionGridEditors.h"
 
 #include "db/DataModuleKalvor.h"
+#include "editing/RecordFieldInputs.h"
 #include "lists/DataModuleKalvorList.h"
 #include "lists/FormKalvorListCountry.h"
 #include "platform/KalvorError.h"
@@ -13,10 +14,14 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
+
+#include <limits>
 
 namespace {
 
@@ -92,6 +97,18 @@ bool stillOpen(QWidget *editor)
 bool isNull(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
+}
+
+// Drops the list of a combo box down once the view (or the details grid)
+// has placed and shown its editor; a popup shown before that would open at
+// the wrong place.
+void dropDownWhenShown(QComboBox *combo)
+{
+    QPointer<QComboBox> guard(combo);
+    QTimer::singleShot(0, combo, [guard] {
+        if (guard && guard->isVisible() && guard->count() > 0)
+            guard->showPopup();
+    });
 }
 
 } // namespace
@@ -181,11 +198,12 @@ GridWebLinkEditor::GridWebLinkEditor(QWidget *parent)
 // -- CollectionGridEditDelegate --------------------------------------------
 
 CollectionGridEditDelegate::CollectionGridEditDelegate(TDMKalvor &dm, TDMKalvorList &lists, FieldForColumn fieldForColumn,
-                                                       QObject *parent)
+                                                       QObject *parent, RuleForField ruleFor)
     : QStyledItemDelegate(parent)
     , m_dm(dm)
     , m_lists(lists)
     , m_fieldForColumn(std::move(fieldForColumn))
+    , m_ruleFor(ruleFor ? ruleFor : &GridEditorRuleFor)
 {
 }
 
@@ -199,7 +217,7 @@ QString CollectionGridEditDelegate::fieldOf(const QModelIndex &index) const
 GridEditorRule CollectionGridEditDelegate::ruleOf(const QModelIndex &index) const
 {
     const QString field = fieldOf(index);
-    return field.isEmpty() ? GridEditorRule{} : GridEditorRuleFor(field);
+    return field.isEmpty() ? GridEditorRule{} : m_ruleFor(field);
 }
 
 int CollectionGridEditDelegate::columnOf(const QAbstractItemModel *model, const QString &field) const
@@ -264,6 +282,14 @@ QWidget *CollectionGridEditDelegate::createEditor(QWidget *parent, const QStyleO
         return editor;
     }
 
+    case GridEditorKind::MultiLine: {
+        // Enter starts a new line; Ctrl+Enter, Tab or leaving the box ends
+        // the edit (eventFilter), Esc drops it.
+        QPlainTextEdit *memo = RecordMemoEdit(parent, rule.maxLength > 0 ? rule.maxLength : std::numeric_limits<int>::max());
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return memo;
+    }
+
     case GridEditorKind::Year:
     case GridEditorKind::Mintage: {
         auto *edit = new QLineEdit(parent);
@@ -292,6 +318,8 @@ QWidget *CollectionGridEditDelegate::createEditor(QWidget *parent, const QStyleO
             });
         });
         watchChildren(editor);
+        if (clicked)
+            dropDownWhenShown(editor->combo());
         return editor;
     }
 
@@ -318,15 +346,8 @@ QWidget *CollectionGridEditDelegate::createEditor(QWidget *parent, const QStyleO
                 }
             }
         }
-        if (clicked) {
-            // Once the view has placed and shown the editor; a popup shown
-            // before that would open at the wrong place.
-            QPointer<QComboBox> guard(combo);
-            QTimer::singleShot(0, combo, [guard] {
-                if (guard && guard->isVisible() && guard->count() > 0)
-                    guard->showPopup();
-            });
-        }
+        if (clicked)
+            dropDownWhenShown(combo);
         return combo;
     }
     }
@@ -347,6 +368,10 @@ void CollectionGridEditDelegate::setEditorData(QWidget *editor, const QModelInde
     case GridEditorKind::WebLink:
         if (auto *link = qobject_cast<GridWebLinkEditor *>(editor))
             link->lineEdit()->setText(value.toString());
+        return;
+    case GridEditorKind::MultiLine:
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+            memo->setPlainText(value.toString());
         return;
     case GridEditorKind::Year:
     case GridEditorKind::Mintage:
@@ -395,6 +420,10 @@ void CollectionGridEditDelegate::setModelData(QWidget *editor, QAbstractItemMode
     case GridEditorKind::WebLink:
         if (auto *link = qobject_cast<GridWebLinkEditor *>(editor))
             writeValue(model, index, textValue(link->lineEdit()->text()));
+        return;
+    case GridEditorKind::MultiLine:
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+            writeValue(model, index, textValue(memo->toPlainText()));
         return;
     case GridEditorKind::Year:
     case GridEditorKind::Mintage:
@@ -493,7 +522,7 @@ void CollectionGridEditDelegate::initStyleOption(QStyleOptionViewItem *option, c
     const QString field = fieldOf(index);
     if (field.isEmpty())
         return;
-    const GridEditorRule rule = GridEditorRuleFor(field);
+    const GridEditorRule rule = m_ruleFor(field);
     switch (rule.kind) {
     case GridEditorKind::Year:
     case GridEditorKind::Mintage:
@@ -523,6 +552,17 @@ void CollectionGridEditDelegate::watchChildren(QWidget *editor) const
 
 bool CollectionGridEditDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // Enter belongs to the text of a box of several lines; Ctrl+Enter ends
+    // its edit as Enter does elsewhere.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *memo = qobject_cast<QPlainTextEdit *>(object);
+        if (memo && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            emit commitData(memo);
+            emit closeEditor(memo, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
+    }
     const bool leaving = event->type() == QEvent::FocusOut || event->type() == QEvent::Hide;
     QWidget *owner = compositeOwner(object);
 

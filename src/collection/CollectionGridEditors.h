@@ -69,8 +69,11 @@ public:
     // The dataset field name a model column shows (any letter case), or an
     // empty text for a column that is no field.
     using FieldForColumn = std::function<QString(int column)>;
+    // The editor a field gets (the grid's rules unless told otherwise).
+    using RuleForField = GridEditorRule (*)(const QString &field);
 
-    CollectionGridEditDelegate(TDMKalvor &dm, TDMKalvorList &lists, FieldForColumn fieldForColumn, QObject *parent = nullptr);
+    CollectionGridEditDelegate(TDMKalvor &dm, TDMKalvorList &lists, FieldForColumn fieldForColumn, QObject *parent = nullptr,
+                               RuleForField ruleFor = &GridEditorRuleFor);
 
     QString fieldOf(const QModelIndex &index) const;
     GridEditorRule ruleOf(const QModelIndex &index) const;
@@ -83,6 +86,10 @@ public:
     // so that what is typed goes into the text.
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // The editor of this cell is about to be asked for because of a click
+    // that reached no view (a row of the details double-clicked): its list
+    // drops down as for a click in the grid.
+    void noteClick(const QModelIndex &index) { m_clickedCell = QPersistentModelIndex(index); }
 
 signals:
     // The country list dialog opened from a Country editor was closed.
@@ -106,6 +113,7 @@ private:
     TDMKalvor &m_dm;
     TDMKalvorList &m_lists;
     FieldForColumn m_fieldForColumn;
+    RuleForField m_ruleFor;
     // The cell the last mouse event that reached the delegate was on.
     mutable QPersistentModelIndex m_clickedCell;
     // The editor whose modal dialog is open: losing the focus to that dialog

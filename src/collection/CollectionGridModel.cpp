@@ -73,8 +73,8 @@ void CollectionGridModel::connectDataSet()
     });
     connect(ds, &CachedDataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
     connect(ds, &CachedDataSet::rowInserted, this, [this](int) { endInsertRows(); });
-    connect(ds, &CachedDataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
-    connect(ds, &CachedDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(ds, &CachedDataSet::aboutToRemoveRows, this, [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+    connect(ds, &CachedDataSet::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(ds, &QObject::destroyed, this, [this] {
         beginResetModel();
         m_dataset = nullptr;

@@ -548,7 +548,9 @@ void TfrmKalvorCollection::OpenRecordEditor(EditorMode mode)
         FRecCountView = qMax(0, FRecCountView + delta);
         updateCaptions();
     }
-    if (editor->FChanged)
+    if (editor->FCountriesRenamed)
+        CountriesRenamed(); // reads the view-by list again too
+    else if (editor->FChanged)
         RefrestDataSetFilteredBy(true);
     if (editor->FFinalStatusChanged) {
         m_panel->SetStatusFilter();

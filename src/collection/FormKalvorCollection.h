@@ -158,6 +158,10 @@ public:
     // After records were added, edited, deleted or imported: the view-by
     // list again, keeping its ticks, and the list when ticks were lost.
     void RefrestDataSetFilteredBy(bool keepChecks);
+    // Countries were renamed in the country list opened from an editor of
+    // this page: the names copied into the records, the country filter and
+    // the view-by list are read again, as after the main window's list.
+    void CountriesRenamed();
     QAction *advancedFilterAction() const { return acnAdvancedFilter; }
     QAction *clearFilterAction() const { return acnClearFilter; }
 
@@ -242,6 +246,8 @@ private:
     void readSearchIndexOnce();
     // A line in the debug tab, when there is one.
     void debugLine(const QString &line);
+    // After a details edit ended: a country rename made meanwhile is followed.
+    void followCountryRenames();
 
     TDMKalvor &m_dataModule;
     CachedDataSet *tabMain;

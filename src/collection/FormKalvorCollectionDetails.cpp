@@ -488,7 +488,11 @@ void TfrmKalvorCollectionDetailsRight::placeRowEditor(const QString &field, QWid
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(grid->indexOf(shown), &row, &column, &rowSpan, &columnSpan);
     editor->setParent(shown->parentWidget());
-    editor->setMinimumHeight(editor->sizeHint().height());
+    // A note's editor takes the five lines the note shows.
+    if (r.memo)
+        editor->setFixedHeight(r.memo->minimumHeight());
+    else
+        editor->setMinimumHeight(editor->sizeHint().height());
     grid->addWidget(editor, row, column);
     shown->hide();
     editor->show();

@@ -21,14 +21,24 @@ CollectionDetailsEditing *TfrmKalvorCollection::detailsEditing()
         connect(m_detailsEditing, &CollectionDetailsEditing::postDue, this, [this] {
             if (FDetailsEdit)
                 SaveDetailsEdit(false);
+            else
+                followCountryRenames();
         });
         connect(m_detailsEditing, &CollectionDetailsEditing::dropped, this, [this] {
             FDetailsEdit = false;
             // Only the details edit is pending here: grid edit mode posts
-            // its rows before a details row opens.
-            if (!FMainGridEdit)
-                tabMain->cancelUpdates();
+            // its rows before a details row opens. Its row alone is put
+            // back, so the grid keeps its current record and selection
+            // (dropping the whole cache resets the views).
+            if (!FMainGridEdit) {
+                const int row = tabMain->findRow(m_detailsEditing->recordId());
+                if (row >= 0)
+                    tabMain->cancelRow(row);
+                if (tabMain->hasPendingChanges())
+                    tabMain->cancelUpdates();
+            }
             tmrDetails->start();
+            followCountryRenames();
         });
     }
     return m_detailsEditing;
@@ -49,7 +59,7 @@ void TfrmKalvorCollection::EditDetailsRow(const QString &field)
     // What was typed elsewhere is written first.
     if ((FDetailsEdit || FMainGridEdit) && !AllowClose())
         return;
-    FDetailsEdit = editing->begin(field, id);
+    FDetailsEdit = editing->begin(field, id, true);
 }
 
 bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
@@ -62,13 +72,16 @@ bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
     editing->commit();
     FDetailsEdit = false;
     QString message;
-    if (writeEditedRows(&message) != RowWrite::Refused)
+    if (writeEditedRows(&message) != RowWrite::Refused) {
+        followCountryRenames();
         return true;
+    }
     DatabaseUi *ui = m_dataModule.ui();
     if (askDiscard) {
         if (!ui || ui->confirm(message + QStringLiteral("\n\nDiscard the change made in the details?"))) {
             tabMain->cancelUpdates();
             tmrDetails->start();
+            followCountryRenames();
             return true;
         }
     } else if (ui) {
@@ -81,4 +94,16 @@ bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
         showCurrentDetails();
     FDetailsEdit = editing->begin(field, id);
     return false;
+}
+
+void TfrmKalvorCollection::followCountryRenames()
+{
+    // Not while a refused value waits in its editor: the reload would drop it.
+    if (!FDetailsEdit && m_detailsEditing && m_detailsEditing->takeCountriesRenamed())
+        CountriesRenamed();
+}
+
+void TfrmKalvorCollection::CountriesRenamed()
+{
+    FormActivate(true);
 }

@@ -462,10 +462,16 @@ int TfrmKalvorCollectionGrid::firstVisibleColumn() const
 
 QList<int> TfrmKalvorCollectionGrid::selectedRows() const
 {
+    // Rows are selected whole: the ranges name them, where asking the model
+    // cell by cell costs rows times columns on every change of a long
+    // selection.
     QList<int> rows;
-    for (const QModelIndex &i : m_selection->selectedRows())
-        rows.append(i.row());
+    for (const QItemSelectionRange &range : m_selection->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -285,7 +285,8 @@ QWidget *TfrmKalvorCollectionAddSingle::createHeader()
     CapitalizeOnLeave(cbSeries->lineEdit());
     connect(cbCountry->button(), &QToolButton::clicked, this, [this] {
         TfrmKalvorListCountry dialog(m_dm, m_lists, this);
-        dialog.exec();
+        if (dialog.exec() == QDialog::Accepted && dialog.bRename)
+            FCountriesRenamed = true;
         cbCountry->fill(&m_lists.tabCountry);
     });
 
@@ -540,6 +541,7 @@ void TfrmKalvorCollectionAddSingle::SetValuesDefault()
     FOK = false;
     FInsertedCount = 0;
     FDeletedCount = 0;
+    FCountriesRenamed = false;
     FPictureChangedIds.clear();
 }
 

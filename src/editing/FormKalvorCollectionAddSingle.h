@@ -86,6 +86,9 @@ public:
     // page's counts.
     int FInsertedCount = 0;
     int FDeletedCount = 0;
+    // Countries renamed in the country list opened from "Country:": the
+    // page reads the names copied into its records again.
+    bool FCountriesRenamed = false;
     // Records whose pictures a save of this opening wrote, so the page
     // reads them again.
     QSet<int> FPictureChangedIds;

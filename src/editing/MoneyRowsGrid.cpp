@@ -247,8 +247,9 @@ void MoneyRowsModel::setDataSet(CachedDataSet *set)
                                  [this](int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); });
         m_connections << connect(set, &CachedDataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
         m_connections << connect(set, &CachedDataSet::rowInserted, this, [this] { endInsertRows(); });
-        m_connections << connect(set, &CachedDataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
-        m_connections << connect(set, &CachedDataSet::rowRemoved, this, [this] { endRemoveRows(); });
+        m_connections << connect(set, &CachedDataSet::aboutToRemoveRows, this,
+                                 [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+        m_connections << connect(set, &CachedDataSet::rowsRemoved, this, [this] { endRemoveRows(); });
     }
     endResetModel();
 }

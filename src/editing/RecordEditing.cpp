@@ -10,6 +10,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -346,43 +347,57 @@ RecordSaveResult SaveRecord(CachedDataSet &list, int row, RecordDetailSets &deta
     return result;
 }
 
+qint64 DeleteRecordRows(FbTransaction &transaction, QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Whole IN lists of bound IDs, one statement per table and piece: the
+    // engine finds the rows of each list through the table's index in one
+    // go, where a statement per ID and table costs a round trip each.
+    QStringList statements;
+    for (const char *table : ChildTables)
+        statements.append(QStringLiteral("DELETE FROM %1 WHERE COL_ID IN (%2)").arg(QLatin1String(table)));
+    statements.append(QStringLiteral("DELETE FROM BAN_COLLECTION WHERE ID IN (%1)"));
+    qint64 deleted = 0;
+    for (const QList<int> &chunk : IdChunks::Split(ids)) {
+        const QString marks = IdChunks::Placeholders(int(chunk.size()));
+        const QVariantList params = IdChunks::Params(chunk);
+        // The records last: what they held has gone before them, for the
+        // foreign keys of the links.
+        for (int i = 0; i < statements.size(); ++i) {
+            FbStatement st(transaction, statements[i].arg(marks));
+            st.bindAll(params);
+            st.execute();
+            if (i == statements.size() - 1)
+                deleted += st.affectedRows();
+        }
+    }
+    return deleted;
+}
+
 int DeleteRecords(CachedDataSet &list, const QList<int> &rows, QStringList *errors)
 {
     const int idField = list.fieldIndex(QStringLiteral("ID"));
-    QList<int> ids;
     QList<int> ordered;
     for (int row : rows) {
-        if (row >= 0 && row < list.rowCount() && !ordered.contains(row))
+        if (row >= 0 && row < list.rowCount())
             ordered.append(row);
     }
-    std::sort(ordered.begin(), ordered.end(), std::greater<int>());
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    QList<int> ids;
     for (int row : std::as_const(ordered)) {
         if (list.rowState(row) != CachedDataSet::RowState::Inserted)
             ids.append(list.value(row, idField).toInt());
     }
+    qint64 deleted = 0;
     bool ok = true;
     if (!ids.isEmpty()) {
-        // The child rows go first: the status and keyword links refer to
-        // their record by foreign keys. The records follow in the same
-        // transaction, and the list lets go of its rows only once it is
+        // The records and everything that belongs to them go in one
+        // transaction; the list lets go of its rows only once it is
         // committed.
         try {
-            ok = CachedDataSet::applyUpdates({&list}, errors, [&ids](FbTransaction &tr) {
-                // One prepared statement per table, run for each ID: the
-                // engine finds each row by its index, where long IN lists
-                // cost it seconds on a large file.
-                QStringList statements;
-                for (const char *table : ChildTables)
-                    statements.append(QStringLiteral("DELETE FROM %1 WHERE COL_ID = ?").arg(QLatin1String(table)));
-                statements.append(QStringLiteral("DELETE FROM BAN_COLLECTION WHERE ID = ?"));
-                for (const QString &sql : std::as_const(statements)) {
-                    FbStatement st(tr, sql);
-                    for (int id : std::as_const(ids)) {
-                        st.bind(0, id);
-                        st.execute();
-                    }
-                }
-            });
+            ok = CachedDataSet::applyUpdates({&list}, errors, [&](FbTransaction &tr) { deleted = DeleteRecordRows(tr, ids); });
         } catch (const KalvorError &e) {
             ok = false;
             if (errors)
@@ -391,10 +406,10 @@ int DeleteRecords(CachedDataSet &list, const QList<int> &rows, QStringList *erro
     }
     if (!ok)
         return -1;
-    // Gone from the file (or never written): gone from the list, with
-    // nothing left to write.
-    for (int row : std::as_const(ordered))
-        list.deleteRow(row);
+    // Gone from the file (also a record someone else deleted already, which
+    // the counts do not take twice), or never written: gone from the list,
+    // with nothing left to write.
+    list.deleteRows(ordered);
     list.commitUpdates();
-    return int(ids.size());
+    return int(deleted);
 }

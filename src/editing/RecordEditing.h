@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class FbAttachment;
+class FbTransaction;
 
 // What the record editor works on besides the record's own row: the detail
 // sets of one record, each a cached dataset on the collection's connection.
@@ -118,6 +119,12 @@ RecordSaveResult SaveRecord(CachedDataSet &list, int row, RecordDetailSets &deta
 // Deletes the records of the list's rows with everything that belongs to
 // them (pictures, keyword and status links, quantities, purchases, sales) in
 // one transaction; rows not yet written are only dropped. Returns the number
-// of records deleted from the file, or -1 on failure: then nothing was
-// deleted, the rows are back in the list and `errors` says why.
+// of records deleted from the file (a record already gone from it is not
+// counted), or -1 on failure: then nothing was deleted, the rows are back in
+// the list and `errors` says why.
 int DeleteRecords(CachedDataSet &list, const QList<int> &rows, QStringList *errors);
+
+// The statements of that delete, inside the caller's transaction: the child
+// rows of these records, then the records, a few hundred IDs at a time.
+// Returns the number of records the file held.
+qint64 DeleteRecordRows(FbTransaction &transaction, QList<int> ids);

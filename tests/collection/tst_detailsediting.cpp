@@ -1,9 +1,9 @@
+#include "CollectionPageScene.h"
 #include "EditorDriver.h"
-#include "ScriptedDatabaseUi.h"
-#include "TestFolder.h"
-#include "TestSql.h"
+#include "ModalDialog.h"
 
 #include "collection/CollectionDetailsEditing.h"
+#include "collection/CollectionGridEditors.h"
 #include "collection/CollectionStatusPanel.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionDetails.h"
@@ -12,14 +12,19 @@
 #include "db/DataModuleKalvor.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "lists/FormKalvorListCountry.h"
 #include "lists/FormKalvorListStatus.h"
 #include "lists/FormKalvorMultiSelectStatus.h"
 #include "platform/data/CachedDataSet.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -30,37 +35,17 @@ namespace {
 
 // A file with three records and the Collection page showing them, the
 // details panel on its "Details" tab.
-struct DetailsScene
+struct DetailsScene : CollectionPageScene
 {
-    TestFolder folder;
-    ScriptedDatabaseUi ui;
-    TDMKalvor dm{&ui};
-    QString file;
-    std::unique_ptr<TfrmKalvorCollection> page;
-
     bool open(const QString &name)
     {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
-        file = folder.dataPath(name);
-        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
-            return false;
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, FIRST_ISSUED_YEAR, DENOMINATION, DENOMINATION_SORT, "
-                            "UNIQUE_NUMBER) VALUES ('Alpha', 1, 'A', 'Old Series', 1990, '5', 5, 777)"));
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, DENOMINATION, DENOMINATION_SORT) "
-                            "VALUES ('Beta', 1, 'A', 'Old Series', '10', 10)"));
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Gamma', 1, 'A')"));
-        exec(QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = 3 WHERE ID = 1"));
-        page = std::make_unique<TfrmKalvorCollection>(dm);
-        page->setListModule(nullptr);
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get()))
-            return false;
-        page->FormActivate(true);
-        if (!QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 3; }, 20000))
-            return false;
-        return showRow(0);
+        return CollectionPageScene::open(
+                   name, {QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, FIRST_ISSUED_YEAR, DENOMINATION, "
+                                         "DENOMINATION_SORT, UNIQUE_NUMBER) VALUES ('Alpha', 1, 'A', 'Old Series', 1990, '5', 5, 777)"),
+                          QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, SERIES, DENOMINATION, DENOMINATION_SORT) "
+                                         "VALUES ('Beta', 1, 'A', 'Old Series', '10', 10)"),
+                          QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Gamma', 1, 'A')")})
+               && showRow(0);
     }
 
     bool showRow(int row)
@@ -68,13 +53,6 @@ struct DetailsScene
         page->grid()->setCurrentRow(row);
         const qint64 id = page->mainDataSet().value(row, QStringLiteral("ID")).toLongLong();
         return QTest::qWaitFor([&] { return page->detailsRight()->recordId() == id; }, 5000);
-    }
-
-    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
-    qint64 idOf(const QString &name)
-    {
-        return scalar(QStringLiteral("SELECT ID FROM BAN_COLLECTION WHERE NAME = ?"), {name}).toLongLong();
     }
 
     // Double-clicks the row of the details grid; the editor that opened, or null.
@@ -129,6 +107,11 @@ private slots:
     void programNumbersAreNeverEdited();
     void refusedValueStaysInItsEditor();
     void editorFollowsChangesMadeElsewhere();
+    void listDropsDownAtOnce_data();
+    void listDropsDownAtOnce();
+    void countryRenameReachesThePage();
+    void notesAreEditedOnSeveralLines_data();
+    void notesAreEditedOnSeveralLines();
     void statusTicksReachTheChosenRecords_data();
     void statusTicksReachTheChosenRecords();
     void statusPanelActionsAndEditStatus();
@@ -292,6 +275,129 @@ void TestDetailsEditing::editorFollowsChangesMadeElsewhere()
         editor.action(QStringLiteral("acnSaveAndClose"))->trigger();
     });
     QTRY_COMPARE(bottom->linkedLabelTexts().value(0), QStringLiteral("Renamed"));
+}
+
+void TestDetailsEditing::listDropsDownAtOnce_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("value list") << "SERIES";
+    QTest::newRow("country") << "COU_ID";
+}
+
+void TestDetailsEditing::listDropsDownAtOnce()
+{
+    QFETCH(QString, field);
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("dropdown.fdb")));
+    s.page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.page.get()));
+    QWidget *editor = s.doubleClick(field);
+    QVERIFY(editor);
+    auto *country = qobject_cast<GridCountryEditor *>(editor);
+    QComboBox *combo = country ? country->combo() : qobject_cast<QComboBox *>(editor);
+    QVERIFY(combo);
+    // The one double-click is enough: no second click to open the list.
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(s.page->detailsEditing()->isEditing());
+    combo->hidePopup();
+
+    // A value kept from a refused save comes back without the list.
+    s.page->detailsEditing()->close();
+    QVERIFY(s.page->detailsEditing()->begin(field, s.page->currentRecordId()));
+    QWidget *again = s.page->detailsEditing()->editor();
+    country = qobject_cast<GridCountryEditor *>(again);
+    combo = country ? country->combo() : qobject_cast<QComboBox *>(again);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!combo->view()->isVisible());
+}
+
+void TestDetailsEditing::countryRenameReachesThePage()
+{
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("rename.fdb")));
+    // A country of the user's own (system ones cannot be renamed), held by Gamma.
+    s.exec(QStringLiteral("INSERT INTO BAN_COUNTRY (NAME, SYS) VALUES ('Zed''s Land', 0)"));
+    const int zed = s.scalar(QStringLiteral("SELECT ID FROM BAN_COUNTRY WHERE NAME = 'Zed''s Land'")).toInt();
+    s.exec(QStringLiteral("UPDATE BAN_COLLECTION SET COU_ID = ?, COU_NAME = 'Zed''s Land' WHERE NAME = 'Gamma'"), {zed});
+    s.page->FormActivate(true);
+    const CachedDataSet &list = s.page->mainDataSet();
+    const qint64 gamma = s.idOf(QStringLiteral("Gamma"));
+    QTRY_COMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), QStringLiteral("Zed's Land"));
+    QTRY_VERIFY(!s.page->inProgress());
+    QVERIFY(s.showRow(int(list.findRow(gamma))));
+
+    auto *editor = qobject_cast<GridCountryEditor *>(s.doubleClick(QStringLiteral("COU_ID")));
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->combo()->view()->isVisible());
+    editor->combo()->hidePopup();
+    const QString renamed = QStringLiteral("Zed's Ísland");
+    bool found = false;
+    const OnModalDialog<TfrmKalvorListCountry> dialog([&](TfrmKalvorListCountry &d) {
+        found = d.selectName(QStringLiteral("Zed's Land"));
+        d.nameEdit()->setText(renamed);
+        d.acnRenameExecute();
+        d.acnSaveExecute();
+    });
+    editor->button()->click();
+    QTRY_VERIFY(dialog.seen());
+    QVERIFY(found);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(s.page->detailsEditing()->isEditing());
+    QCOMPARE(editor->combo()->currentText(), renamed);
+    // The file holds the new name; the page's rows follow once the edit is
+    // over (here dropped), without a reload asked for by anyone else.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COU_NAME FROM BAN_COLLECTION WHERE ID = ?"), {gamma}).toString(), renamed);
+    QCOMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), QStringLiteral("Zed's Land"));
+    QTest::keyClick(editor->combo(), Qt::Key_Escape);
+    QTRY_VERIFY(!s.page->detailsEditMode());
+    QTRY_COMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), renamed);
+}
+
+void TestDetailsEditing::notesAreEditedOnSeveralLines_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("description") << "DESCRIPTION";
+    QTest::newRow("note") << "NOTE";
+}
+
+void TestDetailsEditing::notesAreEditedOnSeveralLines()
+{
+    QFETCH(QString, field);
+    DetailsScene s;
+    QVERIFY(s.open(QStringLiteral("notes.fdb")));
+    const qint64 alpha = s.idOf(QStringLiteral("Alpha"));
+    const QString stored = QStringLiteral("SELECT %1 FROM BAN_COLLECTION WHERE ID = ?").arg(field);
+
+    auto *memo = qobject_cast<QPlainTextEdit *>(s.doubleClick(field));
+    QVERIFY2(memo, "the row did not open a box of several lines");
+    QTest::keyClicks(memo, QStringLiteral("First line"));
+    // Enter starts a line of its own; the edit goes on.
+    QTest::keyClick(memo, Qt::Key_Return);
+    memo->insertPlainText(QStringLiteral("<&> d'été"));
+    QVERIFY(s.page->detailsEditMode());
+    QVERIFY(s.scalar(stored, {alpha}).isNull());
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(!s.page->detailsEditMode());
+    const QString expected = QStringLiteral("First line\n<&> d'été");
+    QTRY_COMPARE(s.scalar(stored, {alpha}).toString(), expected);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT RECORD_LAST_EDIT FROM BAN_COLLECTION WHERE ID = ?"), {alpha}).toDate(), QDate::currentDate());
+    QTRY_COMPARE(s.page->detailsRight()->detailsValue(field), expected);
+
+    // Esc drops what was typed.
+    memo = qobject_cast<QPlainTextEdit *>(s.doubleClick(field));
+    QVERIFY(memo);
+    QCOMPARE(memo->toPlainText(), expected);
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("dropped"));
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QTRY_VERIFY(!s.page->detailsEditMode());
+    QCOMPARE(s.scalar(stored, {alpha}).toString(), expected);
+    QVERIFY(!s.page->mainDataSet().hasPendingChanges());
+    // The page stays on the record, its details showing the stored text.
+    QCOMPARE(s.page->currentRecordId(), alpha);
+    QTRY_COMPARE(s.page->detailsRight()->detailsValue(field), expected);
+    QCOMPARE(s.page->detailsRight()->recordId(), alpha);
 }
 
 void TestDetailsEditing::statusTicksReachTheChosenRecords_data()

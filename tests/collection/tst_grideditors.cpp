@@ -1,3 +1,4 @@
+#include "ModalDialog.h"
 #include "TestFolder.h"
 
 #include "collection/CollectionGridEditRules.h"
@@ -661,21 +662,13 @@ void TestGridEditors::countryListOpensOverTheEditor()
 
     // The user adds a country in the dialog and saves it.
     const QString added = forwarded ? QStringLiteral("Zed's Ísland 2") : QStringLiteral("Zed's Ísland");
-    bool sawDialog = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<TfrmKalvorListCountry *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        sawDialog = true;
-        dialog->nameEdit()->setText(added);
-        dialog->acnAddExecute();
-        dialog->acnSaveExecute();
+    const OnModalDialog<TfrmKalvorListCountry> dialog([&](TfrmKalvorListCountry &d) {
+        d.nameEdit()->setText(added);
+        d.acnAddExecute();
+        d.acnSaveExecute();
     });
-    poll.start(10);
     editor->button()->click();
-    QTRY_VERIFY(sawDialog);
+    QTRY_VERIFY(dialog.seen());
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(closed.first().first().toBool(), false);
 

@@ -1,3 +1,4 @@
+#include "CollectionPageScene.h"
 #include "EditorDriver.h"
 #include "ScriptedDatabaseUi.h"
 #include "TestFolder.h"
@@ -40,12 +41,8 @@ QByteArray colouredJpeg(const QColor &colour, QSize size = QSize(80, 40))
 
 // A record with a front, a back and two further pictures, on the
 // Collection page, with the editor driven from inside its modal loop.
-struct PictureScene
+struct PictureScene : CollectionPageScene
 {
-    TestFolder folder;
-    ScriptedDatabaseUi ui;
-    TDMKalvor dm{&ui};
-    std::unique_ptr<TfrmKalvorCollection> page;
     int id = 0;
     const QByteArray front = colouredJpeg(Qt::red);
     const QByteArray back = colouredJpeg(Qt::blue);
@@ -54,28 +51,16 @@ struct PictureScene
 
     bool open()
     {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
-        const QString file = folder.dataPath(QStringLiteral("editor.fdb"));
-        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
+        if (!create(QStringLiteral("editor.fdb")))
             return false;
-        ExecSql(dm.ADConnection1,
-                QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, FIRST_ISSUED_YEAR, IMAGE_FRONT_LARGE, IMAGE_FRONT_SMALL, "
-                               "COLNECT_IMAGE_FRONT_EXISTS, IMAGE_FRONT_ID, IMAGE_BACK_LARGE, IMAGE_BACK_SMALL) "
-                               "VALUES ('Alpha', 1, 'A', 1990, ?, ?, 1, '77', ?, ?)"),
-                {front, front, back, back});
-        id = ScalarSql(dm.ADConnection1, QStringLiteral("SELECT MAX(ID) FROM BAN_COLLECTION")).toInt();
-        ExecSql(dm.ADConnection1, QStringLiteral("INSERT INTO BAN_IMAGE (COL_ID, IMAGE, POS, PRIMAR) VALUES (?, ?, 1, 0)"), {id, first});
-        ExecSql(dm.ADConnection1, QStringLiteral("INSERT INTO BAN_IMAGE (COL_ID, IMAGE, POS, PRIMAR) VALUES (?, ?, 2, 0)"), {id, second});
-        ExecSql(dm.ADConnection1, QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = 1 WHERE ID = 1"));
-        page = std::make_unique<TfrmKalvorCollection>(dm);
-        page->setListModule(nullptr);
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get()))
-            return false;
-        page->FormActivate(true);
-        return QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 1; }, 20000);
+        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, FIRST_ISSUED_YEAR, IMAGE_FRONT_LARGE, IMAGE_FRONT_SMALL, "
+                            "COLNECT_IMAGE_FRONT_EXISTS, IMAGE_FRONT_ID, IMAGE_BACK_LARGE, IMAGE_BACK_SMALL) "
+                            "VALUES ('Alpha', 1, 'A', 1990, ?, ?, 1, '77', ?, ?)"),
+             {front, front, back, back});
+        id = scalar(QStringLiteral("SELECT MAX(ID) FROM BAN_COLLECTION")).toInt();
+        exec(QStringLiteral("INSERT INTO BAN_IMAGE (COL_ID, IMAGE, POS, PRIMAR) VALUES (?, ?, 1, 0)"), {id, first});
+        exec(QStringLiteral("INSERT INTO BAN_IMAGE (COL_ID, IMAGE, POS, PRIMAR) VALUES (?, ?, 2, 0)"), {id, second});
+        return showPage(1);
     }
 
     QByteArray stored(const char *column)

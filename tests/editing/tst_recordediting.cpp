@@ -7,6 +7,7 @@
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/RecordEditing.h"
+#include "lists/IdChunks.h"
 #include "lists/KalvorStatus.h"
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
@@ -90,6 +91,7 @@ private slots:
     void groupingTouched();
     void copyTakesKeywordsAndPicturesOnly();
     void deleteTakesChildrenAlongOrNothing();
+    void deleteOfManyRecordsCountsWhatItFound();
 };
 
 void TestRecordEditing::saveIsOneTransactionOverEverySet()
@@ -413,6 +415,68 @@ void TestRecordEditing::deleteTakesChildrenAlongOrNothing()
     QCOMPARE(DeleteRecords(f.list, {added}, &errors), 0);
     QCOMPARE(f.list.rowCount(), 1);
     QVERIFY(!f.list.hasPendingChanges());
+}
+
+void TestRecordEditing::deleteOfManyRecordsCountsWhatItFound()
+{
+    EditFile f;
+    QVERIFY(f.create(QStringLiteral("many.fdb")));
+    // More records than one IN list takes, each with a row in every child table.
+    constexpr int Records = IdChunks::Size + 100;
+    f.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE C INTEGER; BEGIN "
+                          "WHILE (I < %1) DO BEGIN "
+                          "INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Note ' || :I, 1, 'A') RETURNING ID INTO :C; "
+                          "INSERT INTO BAN_COL_KEY_LINK (KEY_ID, COL_ID) VALUES (1, :C); "
+                          "INSERT INTO BAN_IMAGE (COL_ID, POS, PRIMAR) VALUES (:C, 1, 0); "
+                          "INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) SELECT :C, ID FROM BAN_STATUS WHERE SYS_INDEX = 1; "
+                          "INSERT INTO BAN_COLLECTION_QUANTITES (COL_ID, QUANTITY_HAVE) VALUES (:C, 1); "
+                          "INSERT INTO BAN_COLLECTION_PURCHASES (COL_ID, PURCHASE_VALUE) VALUES (:C, 2); "
+                          "INSERT INTO BAN_COLLECTION_SALES (COL_ID, SALE_VALUE) VALUES (:C, 3); "
+                          "I = I + 1; END END")
+               .arg(Records));
+    QVector<int> ids;
+    for (const QVariantList &row : RowsSql(f.dm.ADConnection1, QStringLiteral("SELECT ID FROM BAN_COLLECTION ORDER BY ID")))
+        ids.append(row.value(0).toInt());
+    QCOMPARE(ids.size(), Records);
+    f.loadList(ids);
+    QList<int> rows;
+    for (int row = 0; row < Records; ++row)
+        rows.append(row);
+    const char *const tables[] = {"BAN_COLLECTION",           "BAN_COL_KEY_LINK",         "BAN_IMAGE",           "BAN_COL_STA_LINK",
+                                  "BAN_COLLECTION_QUANTITES", "BAN_COLLECTION_PURCHASES", "BAN_COLLECTION_SALES"};
+    const auto expectRows = [&](int expected) {
+        for (const char *table : tables)
+            QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), expected);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT REC_COUNT FROM BAN_STATISTICS WHERE ID = 1")).toInt(), expected);
+    };
+
+    // Refused in the last piece: the pieces before it are undone as well.
+    f.exec(QStringLiteral("CREATE EXCEPTION E_KEEP_QUANTITY 'quantity kept'"));
+    f.exec(QStringLiteral("CREATE TRIGGER T_KEEP_QUANTITY FOR BAN_COLLECTION_QUANTITES BEFORE DELETE AS BEGIN "
+                          "IF (OLD.COL_ID = %1) THEN EXCEPTION E_KEEP_QUANTITY; END")
+               .arg(ids.last()));
+    QStringList errors;
+    QCOMPARE(DeleteRecords(f.list, rows, &errors), -1);
+    QVERIFY2(errors.join(QLatin1Char('\n')).contains(QLatin1String("quantity kept")), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(f.list.rowCount(), Records);
+    QVERIFY(!f.list.hasPendingChanges());
+    expectRows(Records);
+
+    // One record went elsewhere meanwhile: it leaves the list, but the
+    // count is of the records this delete found.
+    f.exec(QStringLiteral("DROP TRIGGER T_KEEP_QUANTITY"));
+    for (int t = int(std::size(tables)) - 1; t >= 0; --t) {
+        const QString key = t == 0 ? QStringLiteral("ID") : QStringLiteral("COL_ID");
+        f.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(tables[t]), key), {ids[7]});
+    }
+    // Rows named twice are deleted once.
+    rows.append(3);
+    errors.clear();
+    QCOMPARE(DeleteRecords(f.list, rows, &errors), Records - 1);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(f.list.rowCount(), 0);
+    QVERIFY(!f.list.hasPendingChanges());
+    expectRows(0);
 }
 
 QTEST_GUILESS_MAIN(TestRecordEditing)

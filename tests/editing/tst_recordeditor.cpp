@@ -1,7 +1,5 @@
+#include "CollectionPageScene.h"
 #include "EditorDriver.h"
-#include "ScriptedDatabaseUi.h"
-#include "TestFolder.h"
-#include "TestSql.h"
 
 #include "collection/CollectionGridEditors.h"
 #include "collection/CollectionGridModel.h"
@@ -35,41 +33,19 @@ namespace {
 
 // A file with a few records and the Collection page showing them; the
 // record editor is driven from inside its modal loop.
-struct EditorScene
+struct EditorScene : CollectionPageScene
 {
-    TestFolder folder;
-    ScriptedDatabaseUi ui;
-    TDMKalvor dm{&ui};
-    QString file;
-    std::unique_ptr<TfrmKalvorCollection> page;
-
     bool open(const QString &name)
     {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
+        if (!CollectionPageScene::open(name, {QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, FIRST_ISSUED_YEAR) "
+                                                             "VALUES ('Alpha', 1, 'A', 1990)"),
+                                              QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Beta', 1, 'A')"),
+                                              QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Gamma', 1, 'A')")}))
+            return false;
         Settings().FConformationEditingOneByOne = false;
         Settings().FConformationDelete = true;
-        file = folder.dataPath(name);
-        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
-            return false;
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME, FIRST_ISSUED_YEAR) VALUES ('Alpha', 1, 'A', 1990)"));
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Beta', 1, 'A')"));
-        exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES ('Gamma', 1, 'A')"));
-        exec(QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = 3 WHERE ID = 1"));
-        page = std::make_unique<TfrmKalvorCollection>(dm);
-        page->setListModule(nullptr);
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get()))
-            return false;
-        page->FormActivate(true);
-        return QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == 3; }, 20000);
+        return true;
     }
-
-    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
-
-    int records() { return scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COLLECTION")).toInt(); }
 
     // Opens the editor and runs `work` inside it once it is shown; the
     // editor must be closed by the end of `work` (or the test closes it).
@@ -217,6 +193,21 @@ void TestRecordEditor::deleteAsksWithTheCountAndLowersIt()
     QCOMPARE(s.ui.questions.last(), QStringLiteral("Are you sure that you want to delete all selected (3) records ?"));
     QCOMPARE(s.records(), 3);
 
+    // Refused by the file: told why, and the page, its rows and its counts
+    // stay as they were.
+    s.exec(QStringLiteral("CREATE EXCEPTION E_KEEP_LINK 'link kept'"));
+    s.exec(QStringLiteral("CREATE TRIGGER T_KEEP_LINK FOR BAN_COL_KEY_LINK BEFORE DELETE AS BEGIN EXCEPTION E_KEEP_LINK; END"));
+    s.ui.answers = QStringLiteral("y");
+    s.page->DeleteSelectedRecords();
+    QVERIFY(s.ui.lastMessage().contains(QLatin1String("Error at Applying Data.")));
+    QVERIFY(s.ui.lastMessage().contains(QLatin1String("link kept")));
+    QCOMPARE(s.records(), 3);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_KEY_LINK")).toInt(), 3);
+    QCOMPARE(s.page->recordCount(), qint64(3));
+    QCOMPARE(s.page->mainDataSet().rowCount(), 3);
+    s.exec(QStringLiteral("DROP TRIGGER T_KEEP_LINK"));
+
+    table->selectAll();
     s.ui.answers = QStringLiteral("y");
     s.page->DeleteSelectedRecords();
     QCOMPARE(s.records(), 0);

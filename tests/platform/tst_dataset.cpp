@@ -363,6 +363,28 @@ void TestDataSet::tableModel()
     ds.appendRow();
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 3);
+
+    // Several rows deleted at once leave the model a run of neighbours at a
+    // time, given in any order and with repeats.
+    for (int i = 0; i < 4; ++i)
+        ds.setValue(ds.appendRow(), name, QStringLiteral("Extra %1").arg(i));
+    QCOMPARE(model.rowCount(), 7);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    ds.deleteRows({5, 2, 1, 6, 2});
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.at(0).at(1).toInt(), 5); // the later run first
+    QCOMPARE(removed.at(0).at(2).toInt(), 6);
+    QCOMPARE(removed.at(1).at(1).toInt(), 1);
+    QCOMPARE(removed.at(1).at(2).toInt(), 2);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(ds.value(0, name).toString(), QStringLiteral("Tolar"));
+    QCOMPARE(ds.value(1, name).toString(), QStringLiteral("Extra 0"));
+    QCOMPARE(ds.value(2, name).toString(), QStringLiteral("Extra 1"));
+    QCOMPARE(ds.rowState(1), CachedDataSet::RowState::Inserted);
+    QStringList errors;
+    QVERIFY2(ds.applyUpdates(&errors), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM NOTE")), 3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM NOTE WHERE NAME = 'Renamed'")), 0);
 }
 
 void TestDataSet::backgroundOpener()

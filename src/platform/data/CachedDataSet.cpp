@@ -288,12 +288,32 @@ int CachedDataSet::appendRows(int count)
 
 void CachedDataSet::deleteRow(int row)
 {
-    Row &r = rowAt(row);
-    touch(r);
-    r.state = RowState::Deleted;
-    emit aboutToRemoveRow(row);
-    m_order.erase(m_order.begin() + row);
-    emit rowRemoved(row);
+    deleteRows({row});
+}
+
+void CachedDataSet::deleteRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : std::as_const(rows)) {
+        Row &r = rowAt(row);
+        touch(r);
+        r.state = RowState::Deleted;
+    }
+    // From the last run of neighbours to the first, so the positions of the
+    // runs still to go stay as they were given.
+    int end = int(rows.size());
+    while (end > 0) {
+        int begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin];
+        const int last = rows[end - 1];
+        emit aboutToRemoveRows(first, last);
+        m_order.erase(m_order.begin() + first, m_order.begin() + last + 1);
+        emit rowsRemoved(first, last);
+        end = begin;
+    }
 }
 
 bool CachedDataSet::hasPendingChanges() const
@@ -324,11 +344,11 @@ void CachedDataSet::cancelRow(int row)
 {
     Row &r = rowAt(row);
     if (r.state == RowState::Inserted) {
-        emit aboutToRemoveRow(row);
+        emit aboutToRemoveRows(row, row);
         const int storage = m_order[size_t(row)];
         m_order.erase(m_order.begin() + row);
         m_rows[size_t(storage)].state = RowState::Deleted;
-        emit rowRemoved(row);
+        emit rowsRemoved(row, row);
         return;
     }
     if (r.state == RowState::Modified) {

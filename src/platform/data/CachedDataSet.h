@@ -77,6 +77,10 @@ public:
     // order of the rows). Returns the position of the first when unsorted.
     int appendRows(int count);
     void deleteRow(int row);
+    // Deletes several rows (positions of now, in any order); neighbouring
+    // rows leave in one step, so views follow a long selection at once
+    // instead of row by row.
+    void deleteRows(QList<int> rows);
 
     bool hasPendingChanges() const;
     // True for an inserted row, or when a written field other than the edit
@@ -119,8 +123,9 @@ signals:
     void valueChanged(int row, int field);
     void aboutToInsertRow(int row);
     void rowInserted(int row);
-    void aboutToRemoveRow(int row);
-    void rowRemoved(int row);
+    // Rows first..last leave the order (and views) together.
+    void aboutToRemoveRows(int first, int last);
+    void rowsRemoved(int first, int last);
 
 private:
     struct Row

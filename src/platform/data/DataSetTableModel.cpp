@@ -32,8 +32,8 @@ DataSetTableModel::DataSetTableModel(CachedDataSet *dataset, QObject *parent)
     });
     connect(dataset, &CachedDataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
     connect(dataset, &CachedDataSet::rowInserted, this, [this](int) { endInsertRows(); });
-    connect(dataset, &CachedDataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
-    connect(dataset, &CachedDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(dataset, &CachedDataSet::aboutToRemoveRows, this, [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+    connect(dataset, &CachedDataSet::rowsRemoved, this, [this] { endRemoveRows(); });
 }
 
 void DataSetTableModel::setCaption(const QString &fieldName, const QString &caption)
