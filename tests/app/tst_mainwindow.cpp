@@ -356,6 +356,8 @@ void TestMainWindow::keyboardComesBackAfterADialog()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.hide();
+        // What a bare X server leaves: no window active.
+        QApplication::setActiveWindow(nullptr);
     }
     QTRY_VERIFY(window.isActiveWindow());
     QAction *add = window.action(QStringLiteral("acnAddWebSearch"));
