@@ -62,6 +62,8 @@ TfrmKalvorMain::TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *p
     setWindowTitle(ProductTitle);
     setWindowIcon(KalvorIcon(QStringLiteral("collection")));
     createActions();
+    // Windows of ours closing hand the keyboard back (eventFilter).
+    qApp->installEventFilter(this);
 
     m_body = new QStackedWidget(this);
     auto *normal = new QWidget(m_body);
@@ -752,12 +754,35 @@ void TfrmKalvorMain::PlaceWindow()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+bool TfrmKalvorMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // When the active window of ours closes (a dialog, the starting tips) and
+    // nothing takes the keyboard over, this window takes it: without a window
+    // manager (a bare X server) nobody else would, and its shortcuts (Ctrl+Alt+A
+    // and the others) would hear nothing until the user clicked into it. With
+    // a window manager this window is active again already.
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && !(widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip))
+            QTimer::singleShot(0, this, [this] {
+                // The closed window may still count as active until the
+                // window system tells otherwise.
+                const QWidget *active = QApplication::activeWindow();
+                if (isVisible() && (!active || !active->isVisible()) && !QApplication::activeModalWidget())
+                    activateWindow();
+            });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TfrmKalvorMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // The keyboard to this window from the start (see eventFilter).
+    activateWindow();
     const int start = Settings().FStartHomeModule ? ModuleHome : qBound(0, Settings().FStartModule, 2);
     // Choosing the group runs the page change; only a group that is already
     // current needs it run by hand.

@@ -678,8 +678,81 @@ void TfrmKalvorCollection::FormActivate(bool refresh)
     });
 }
 
+void TfrmKalvorCollection::SetMultiInsert(bool on)
+{
+    FMultiInsert = on;
+    if (!on && FLoadAfterMultiInsert) {
+        FLoadAfterMultiInsert = false;
+        SetDataSetMain(true);
+    }
+}
+
+void TfrmKalvorCollection::AppendImportedRecords(const QVector<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    FRecCount += ids.size();
+    FRecCountView += int(ids.size());
+    // Rows typed in and kept unwritten are never replaced; the next load
+    // shows the new records then.
+    if (!tabMain->isOpen() || !m_dataModule.isConnected() || tabMain->hasPendingChanges()) {
+        updateCaptions();
+        return;
+    }
+    DataRows rows;
+    try {
+        FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
+        rows = ReadRowsForIds(tr, ids);
+        tr.commit();
+    } catch (const KalvorError &e) {
+        // The records are in the file; the next load shows them.
+        if (DatabaseUi *ui = m_dataModule.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
+        updateCaptions();
+        return;
+    }
+    // The list's rows, then the new ones (fields matched by name), taken in
+    // as one load, so the views redraw once.
+    DataRows all;
+    all.fields = tabMain->fields();
+    all.rows.reserve(tabMain->rowCount() + rows.rows.size());
+    for (int row = 0; row < tabMain->rowCount(); ++row) {
+        QVector<QVariant> values(all.fields.size());
+        for (int f = 0; f < all.fields.size(); ++f)
+            values[f] = tabMain->value(row, f);
+        all.rows.append(std::move(values));
+    }
+    QVector<int> from(all.fields.size(), -1);
+    for (int f = 0; f < all.fields.size(); ++f)
+        for (int g = 0; g < rows.fields.size(); ++g)
+            if (rows.fields[g].name == all.fields[f].name)
+                from[f] = g;
+    const int newSort = tabMain->fieldIndex(QStringLiteral("NEW_SORT"));
+    for (const QVector<QVariant> &source : std::as_const(rows.rows)) {
+        QVector<QVariant> values(all.fields.size());
+        for (int f = 0; f < all.fields.size(); ++f)
+            if (from[f] >= 0)
+                values[f] = source[from[f]];
+        if (newSort >= 0)
+            values[newSort] = 1;
+        all.rows.append(std::move(values));
+    }
+    m_grid->beginLoad();
+    tabMain->load(std::move(all));
+    // The list's own rows keep their order; the imported ones follow them.
+    SetDataSetSort(*tabMain, FSortOrder.fields, FSortOrder.descending, true, true);
+    m_grid->endLoad();
+    updateCaptions();
+    GoToRecord(ids.constFirst());
+    tmrDetails->start();
+}
+
 void TfrmKalvorCollection::SetDataSetMain(bool count, qint64 knownCount)
 {
+    if (FMultiInsert) {
+        FLoadAfterMultiInsert = true;
+        return;
+    }
     // A new list replaces the rows: what was typed in them is posted first.
     if (!AllowClose())
         return;

@@ -196,6 +196,18 @@ public:
     // Shows the dialog of "Edit Multi Quantities" (tests answer it here).
     std::function<bool(TfrmKalvorCollectionMultiEditQuantity &)> execMultiQuantityDialog;
 
+    // A catalogue import is inserting many records (its results window is
+    // up). Loads asked for meanwhile wait until it ends, so the list is not
+    // read again under the import; the import's records join the list as a
+    // whole through AppendImportedRecords, never one by one.
+    bool multiInsert() const { return FMultiInsert; }
+    void SetMultiInsert(bool on);
+    // Records an import wrote, in the order it wrote them: they join the
+    // list after its own rows (NEW_SORT 1 ahead of the list's sort keys)
+    // until the next load, the counts grow by their number and the first
+    // of them becomes current.
+    void AppendImportedRecords(const QVector<int> &ids);
+
     // The ID of the list's current record, -1 when there is none.
     qint64 currentRecordId() const;
     // Makes the record current when it is in the window; false otherwise.
@@ -296,6 +308,8 @@ private:
     // whether that load already is the one moved to the record's window.
     qint64 FGoToAfterLoad = -1;
     bool FGoToWindowMoved = false;
+    bool FMultiInsert = false;
+    bool FLoadAfterMultiInsert = false;
     bool FMainGridEdit = false;
     bool FDetailsEdit = false;
     CollectionDetailsEditing *m_detailsEditing = nullptr;

@@ -374,35 +374,10 @@ bool MoneyRowsModel::submit()
 
 // -- View ------------------------------------------------------------------
 
-int MoneyRowsView::previewHeight() const
+MoneyRowsView::MoneyRowsView(QWidget *parent)
+    : PreviewTableView(parent)
 {
-    return fontMetrics().height() + 4;
-}
-
-void MoneyRowsView::paintEvent(QPaintEvent *event)
-{
-    QTableView::paintEvent(event);
-    auto *m = qobject_cast<MoneyRowsModel *>(model());
-    if (!m)
-        return;
-    QPainter p(viewport());
-    const int preview = previewHeight();
-    const int first = qMax(0, rowAt(0));
-    const int last = rowAt(viewport()->height()) < 0 ? m->rowCount() - 1 : rowAt(viewport()->height());
-    const QColor lines = palette().color(QPalette::Midlight);
-    QColor noteColour(0x1f, 0x4e, 0x99);
-    for (int r = first; r <= last && r < m->rowCount(); ++r) {
-        const int top = rowViewportPosition(r);
-        const int height = rowHeight(r);
-        const QRect area(4, top + height - preview, viewport()->width() - 8, preview - 2);
-        const bool selected = selectionModel() && selectionModel()->isRowSelected(r, QModelIndex());
-        QString note = m->note(r);
-        note.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        p.setPen(selected ? palette().color(QPalette::HighlightedText) : noteColour);
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(note, Qt::ElideRight, area.width()));
-        p.setPen(lines);
-        p.drawLine(0, top + height - 1, viewport()->width(), top + height - 1);
-    }
+    setPreviewColumn(MoneyRowsModel::ColNote);
 }
 
 // -- Grid ------------------------------------------------------------------

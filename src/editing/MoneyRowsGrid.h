@@ -3,6 +3,7 @@
 #include "collection/GridLayouts.h"
 #include "editing/PurchasesSales.h"
 #include "platform/data/CachedDataSet.h"
+#include "platform/widgets/PreviewTableView.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -62,15 +63,11 @@ private:
 };
 
 // The table itself: two lines a row, the row's values over its note.
-class MoneyRowsView : public QTableView
+class MoneyRowsView : public PreviewTableView
 {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
-    int previewHeight() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit MoneyRowsView(QWidget *parent = nullptr);
 };
 
 // The grid of purchases or sales, used by the record editor and by the

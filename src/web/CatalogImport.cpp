@@ -108,7 +108,9 @@ CatalogImporter::~CatalogImporter()
 
 void CatalogImporter::beginWrite()
 {
-    m_transaction = std::make_unique<FbTransaction>(m_dm.ADConnection1);
+    // Without an undo log a Stop or a refused row ends the transaction at
+    // once, however much was written already.
+    m_transaction = std::make_unique<FbTransaction>(m_dm.ADConnection1, FbTransaction::Mode::BulkWrite);
     m_insertRow = std::make_unique<Insert>(*m_transaction, m_collection);
     m_insertLink = std::make_unique<Insert>(*m_transaction, m_links);
     m_written = 0;
@@ -121,7 +123,8 @@ CatalogImporter::WriteState CatalogImporter::writeStep(int count, QStringList *e
     try {
         if (!m_transaction)
             beginWrite();
-        for (int i = 0; i < count; ++i) {
+        const bool allWritten = m_written >= m_collection.rowCount() && m_linksWritten >= m_links.rowCount();
+        for (int i = 0; i < count && !allWritten; ++i) {
             if (m_written < m_collection.rowCount()) {
                 current = &m_collection;
                 m_insertRow->write(m_collection, m_written++);
@@ -132,7 +135,9 @@ CatalogImporter::WriteState CatalogImporter::writeStep(int count, QStringList *e
                 break;
             }
         }
-        if (m_written < m_collection.rowCount() || m_linksWritten < m_links.rowCount())
+        // The commit, which flushes what the engine still holds, is a step
+        // of its own.
+        if (!allWritten)
             return WriteState::Running;
         m_insertRow.reset();
         m_insertLink.reset();
@@ -168,6 +173,16 @@ void CatalogImporter::cancel()
     m_next = 0;
     m_firstId = QVariant();
     m_notes.clear();
+}
+
+QVector<int> CatalogImporter::newIds() const
+{
+    QVector<int> ids;
+    const int id = m_collection.fieldIndex(QStringLiteral("ID"));
+    ids.reserve(m_collection.rowCount());
+    for (int row = 0; row < m_collection.rowCount(); ++row)
+        ids.append(m_collection.value(row, id).toInt());
+    return ids;
 }
 
 bool CatalogImporter::write(QStringList *errors)

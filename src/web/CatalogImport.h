@@ -74,15 +74,19 @@ public:
     // write errors when it failed (then nothing was written).
     bool write(QStringList *errors);
     // The same in steps, so that the window stays alive while pictures are
-    // written: the transaction stays open between steps and is committed by
-    // the last one. A failure rolls it back and nothing was written.
+    // written: the transaction stays open between steps; the step after the
+    // last row commits it. A failure rolls it back and nothing was written.
     enum class WriteState { Running, Done, Failed };
     WriteState writeStep(int count, QStringList *errors);
     int written() const { return m_written; }
+    // Every row and link is written; the next step commits.
+    bool allWritten() const { return m_transaction && m_written >= m_collection.rowCount() && m_linksWritten >= m_links.rowCount(); }
     // Drops whatever was prepared, and what was written of it.
     void cancel();
 
     QVariant firstNewId() const { return m_firstId; }
+    // The IDs of the records prepared, in the order they were prepared.
+    QVector<int> newIds() const;
     const QVector<ImportNote> &notes() const { return m_notes; }
     // Messages about stored default values that could not be used.
     const QStringList &defaultValueMessages() const { return m_defaultMessages; }

@@ -2,8 +2,11 @@
 
 #include "common/IniFile.h"
 #include "common/QorSettings.h"
+#include "app/KalvorIcons.h"
 #include "editing/FormKalvorDlgPicture.h"
 #include "platform/widgets/CardView.h"
+#include "platform/widgets/PreviewTableView.h"
+#include "platform/widgets/RibbonBar.h"
 #include "web/CatalogResults.h"
 #include "web/DataModuleKalvorTemp.h"
 
@@ -13,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -22,11 +26,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +63,17 @@ QColor textOn(const QColor &fill)
 
 const char *const SettingsSection = "ImportDataFromWeb";
 
+// How long one step of an import may keep the window from its events.
+constexpr int ImportStepMilliseconds = 40;
+
+// Leaves a click to the view: the cards toggle their tick themselves.
+class NoToggleDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &, const QModelIndex &) override { return false; }
+};
+
 // Table row height and picture width, detail card picture width and lines,
 // picture card width and lines, for small, medium and large.
 const int TableSizes[3][2] = {{65, 145}, {75, 165}, {85, 190}};
@@ -75,6 +90,40 @@ ImportResultsModel::ImportResultsModel(CachedDataSet *dataset, QObject *parent)
     for (const auto &[field, caption] : Captions)
         setCaption(dataset->field(field).name, QLatin1String(caption));
     connect(dataset, &CachedDataSet::reset, this, [this] { m_thumbnails.clear(); });
+}
+
+QPixmap TickBoxPicture(bool ticked, const QWidget *widget)
+{
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    QPixmap picture(QSize(16, 16) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QStyleOptionButton box;
+    box.rect = QRect(1, 1, 14, 14);
+    box.state = QStyle::State_Enabled | (ticked ? QStyle::State_On : QStyle::State_Off);
+    if (widget)
+        box.palette = widget->palette();
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, widget);
+    return picture;
+}
+
+QVariant ImportResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == CHECKED && role == Qt::DecorationRole)
+        return TickBoxPicture(m_headerTicksAll, nullptr);
+    if (orientation == Qt::Horizontal && section == CHECKED && role == Qt::ToolTipRole)
+        return m_headerTicksAll ? QStringLiteral("Check All") : QStringLiteral("Uncheck All");
+    return DataSetTableModel::headerData(section, orientation, role);
+}
+
+void ImportResultsModel::setHeaderTicksAll(bool ticksAll)
+{
+    if (m_headerTicksAll == ticksAll)
+        return;
+    m_headerTicksAll = ticksAll;
+    emit headerDataChanged(Qt::Horizontal, CHECKED, CHECKED);
 }
 
 void ImportResultsModel::setStatusColours(bool on)
@@ -234,104 +283,94 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
     });
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(0, 0, 0, 4);
 
-    // Tool bar: import, checks, filters, views, picture size.
-    auto *bar = new QToolBar(this);
-    m_toolBar = bar;
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(QStringLiteral("Import Fileds"), this, &TfrmKalvorImportDataFromWeb::SelectImportFields)->setToolTip(QStringLiteral("Import fields"));
-    bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Check: "), bar));
-    bar->addAction(QStringLiteral("Check All"), this, [this] { CheckAll(true); });
-    bar->addAction(QStringLiteral("Check Selected"), this, [this] { CheckSelected(true); });
-    bar->addAction(QStringLiteral("Uncheck All"), this, [this] { CheckAll(false); });
-    bar->addAction(QStringLiteral("Uncheck Selected"), this, [this] { CheckSelected(false); });
-    bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Filters: "), bar));
+    // The ribbon, in the colours of the main window's: import fields,
+    // checks, filters, views, picture size and columns.
+    m_ribbon = new RibbonBar(this);
+    m_ribbon->applicationButton()->hide();
+    RibbonTab *tab = m_ribbon->addTab(QStringLiteral("Banknote Search"));
+    const auto makeAction = [this](const QString &caption, const QIcon &icon) { return new QAction(icon, caption, this); };
+    QAction *fields = makeAction(QStringLiteral("Import Fileds"), KalvorIcon(QStringLiteral("edit")));
+    fields->setToolTip(QStringLiteral("Import fields"));
+    connect(fields, &QAction::triggered, this, &TfrmKalvorImportDataFromWeb::SelectImportFields);
+    tab->addGroup(QStringLiteral("Import"))->addLargeButton(fields);
+    const QIcon ticked(TickBoxPicture(true, this));
+    const QIcon empty(TickBoxPicture(false, this));
+    QAction *checkAll = makeAction(QStringLiteral("Check All"), ticked);
+    QAction *checkSelected = makeAction(QStringLiteral("Check Selected"), ticked);
+    QAction *uncheckAll = makeAction(QStringLiteral("Uncheck All"), empty);
+    QAction *uncheckSelected = makeAction(QStringLiteral("Uncheck Selected"), empty);
+    connect(checkAll, &QAction::triggered, this, [this] { CheckAll(true); });
+    connect(checkSelected, &QAction::triggered, this, [this] { CheckSelected(true); });
+    connect(uncheckAll, &QAction::triggered, this, [this] { CheckAll(false); });
+    connect(uncheckSelected, &QAction::triggered, this, [this] { CheckSelected(false); });
+    RibbonGroup *checks = tab->addGroup(QStringLiteral("Check:"));
+    checks->addSmallColumn({checkAll, checkSelected});
+    checks->addSmallColumn({uncheckAll, uncheckSelected});
     const std::pair<FilterButton, const char *> filters[] = {
         {ShowOnlyNew, "Show Only New"}, {OnlyWithImages, "Only With Images"}, {OnlyWithCatalogNo, "Only With Catalog No."}};
+    QList<QAction *> filterActions;
     for (const auto &[button, caption] : filters) {
-        QAction *a = bar->addAction(QLatin1String(caption));
+        QAction *a = makeAction(QLatin1String(caption), KalvorIcon(QStringLiteral("filter")));
         a->setCheckable(true);
         const FilterButton b = button;
         connect(a, &QAction::toggled, this, [this, b](bool on) { SetFilter(b, on); });
         m_filterActions.insert(button, a);
+        filterActions.append(a);
     }
-    layout->addWidget(bar);
-    // Views, picture size and columns on a second row, so that nothing
-    // hides behind the tool bar's overflow button.
-    auto *viewBar = new QToolBar(this);
-    viewBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_viewBar = viewBar;
-    bar = viewBar;
-    const char *views[] = {"Detail and Image", "Card Detail", "Card Image"};
+    tab->addGroup(QStringLiteral("Filters:"))->addSmallColumn(filterActions);
+    const std::pair<const char *, const char *> views[] = {
+        {"Detail and Image", "view-image"}, {"Card Detail", "card-detail"}, {"Card Image", "card-image"}};
     for (int v = 0; v < 3; ++v) {
-        QAction *a = bar->addAction(QLatin1String(views[v]), this, [this, v] { SetView(v); });
+        QAction *a = makeAction(QLatin1String(views[v].first), KalvorIcon(QLatin1String(views[v].second)));
         a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, v] { SetView(v); });
         m_viewActions.append(a);
     }
-    auto *sizeButton = new QToolButton(bar);
-    sizeButton->setText(QStringLiteral("Image Size"));
-    sizeButton->setPopupMode(QToolButton::InstantPopup);
-    auto *sizeMenu = new QMenu(sizeButton);
+    tab->addGroup(QStringLiteral("View"))->addSmallColumn(QList<QAction *>(m_viewActions.cbegin(), m_viewActions.cend()));
     const char *sizes[] = {"Small", "Medium", "Large"};
     for (int s = 0; s < 3; ++s) {
-        QAction *a = sizeMenu->addAction(QLatin1String(sizes[s]), this, [this, s] { SetPictureSize(s); });
+        QAction *a = makeAction(QLatin1String(sizes[s]), KalvorIcon(QStringLiteral("picture-size")));
         a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, s] { SetPictureSize(s); });
         m_sizeActions.append(a);
     }
-    sizeButton->setMenu(sizeMenu);
-    bar->addWidget(sizeButton);
-    // "Column Customize": the table's columns to show.
-    auto *columnsButton = new QToolButton(bar);
-    columnsButton->setText(QStringLiteral("Column Customize"));
-    columnsButton->setPopupMode(QToolButton::InstantPopup);
-    auto *columnsMenu = new QMenu(columnsButton);
-    columnsButton->setMenu(columnsMenu);
-    bar->addWidget(columnsButton);
-    connect(columnsMenu, &QMenu::aboutToShow, this, [this, columnsMenu] {
-        columnsMenu->clear();
-        for (const int column : TableColumns) {
-            if (column == CHECKED || column == IN_COLLECTION)
-                continue;
-            QAction *a = columnsMenu->addAction(m_model->headerData(column, Qt::Horizontal).toString());
-            a->setCheckable(true);
-            a->setChecked(!m_table->isColumnHidden(column));
-            connect(a, &QAction::toggled, this, [this, column](bool on) { m_table->setColumnHidden(column, !on); });
-        }
-    });
-    layout->addWidget(bar);
+    tab->addGroup(QStringLiteral("Image Size"))->addSmallColumn(QList<QAction *>(m_sizeActions.cbegin(), m_sizeActions.cend()));
+    // "Column Customize": the columns (or card rows) of the current view.
+    QAction *columns = makeAction(QStringLiteral("Column Customize"), KalvorIcon(QStringLiteral("customize")));
+    auto *columnsMenu = new QMenu(this);
+    columns->setMenu(columnsMenu);
+    connect(columnsMenu, &QMenu::aboutToShow, this, [this, columnsMenu] { fillColumnMenu(columnsMenu); });
+    tab->addGroup(QStringLiteral("Customization"))->addLargeButton(columns);
+    layout->addWidget(m_ribbon);
 
-    auto *ignored = new QHBoxLayout;
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(4, 0, 4, 0);
+    layout->addLayout(body, 1);
     labIgnoredFields = new QLabel(this);
     labIgnoredFields->setTextFormat(Qt::PlainText);
     labIgnoredFields->hide();
-    ignored->addWidget(labIgnoredFields, 1);
-    layout->addLayout(ignored);
+    body->addWidget(labIgnoredFields);
 
     m_views = new QStackedWidget(this);
-    m_table = new QTableView(m_views);
+    m_table = new PreviewTableView(m_views);
     m_table->setObjectName(QStringLiteral("tvImportDetail"));
+    m_table->setItemDelegate(new PreviewCellDelegate(m_table));
     m_table->setModel(m_filter);
+    m_table->setPreviewColumn(DESCRIPTION);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->setIconSize(QSize(145, 65));
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_table->setColumnHidden(c, true);
-    for (int i = 0; i < int(std::size(TableColumns)); ++i) {
-        const int column = TableColumns[i];
-        m_table->setColumnHidden(column, false);
-        m_table->horizontalHeader()->moveSection(m_table->horizontalHeader()->visualIndex(column), i);
-    }
-    m_table->setColumnWidth(CHECKED, 28);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == CHECKED) {
-            CheckAll(m_checkAllNext);
-            m_checkAllNext = !m_checkAllNext;
+            const bool check = m_model->headerTicksAll();
+            CheckAll(check);
+            m_model->setHeaderTicksAll(!check);
             return;
         }
         SortByField(m_temp.cdsImportBanknoteData.field(column).name, QApplication::keyboardModifiers() & Qt::ShiftModifier);
@@ -339,9 +378,14 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
     connect(m_table, &QTableView::doubleClicked, this, &TfrmKalvorImportDataFromWeb::openViewer);
     m_views->addWidget(m_table);
 
-    const auto makeCards = [this](bool detail) {
+    // A card's tick changes by a click on its tick row; the view's delegate
+    // is kept from toggling it a second time.
+    auto *noToggle = new NoToggleDelegate(this);
+    const auto makeCards = [this, noToggle](bool detail) {
         auto *cards = new CardView(m_views);
+        cards->setObjectName(detail ? QStringLiteral("cvImportCardDetail") : QStringLiteral("cvImportCardImage"));
         cards->setModel(m_filter);
+        cards->setItemDelegateForColumn(CHECKED, noToggle);
         cards->setPictureRole(ImportResultsModel::PictureRole);
         cards->setTitle(NAME_YEAR, 2);
         QVector<CardView::Row> rows;
@@ -373,16 +417,26 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
             rows.append({IMAGE_BACK_SMALL, QString(), false, CardView::RowKind::Picture, 4});
             cards->setCardWidth(165);
         }
+        m_designedCardRows[detail ? 0 : 1] = rows;
         cards->setRows(rows);
         cards->setSelectionMode(QAbstractItemView::ExtendedSelection);
         cards->setCaptionWidth(120);
         connect(cards, &QAbstractItemView::doubleClicked, this, &TfrmKalvorImportDataFromWeb::openViewer);
+        connect(cards, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+            if (!index.isValid() || index.column() != CHECKED || QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+                return;
+            const QModelIndex check = index.siblingAtColumn(CHECKED);
+            m_filter->setData(check, check.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                              Qt::CheckStateRole);
+        });
         m_views->addWidget(cards);
         return cards;
     };
     m_cardDetail = makeCards(true);
     m_cardImage = makeCards(false);
-    layout->addWidget(m_views, 1);
+    for (int v = 0; v < 3; ++v)
+        applyLayout(v, designedLayout(v));
+    body->addWidget(m_views, 1);
 
     auto *bottom = new QHBoxLayout;
     labStatus = new QLabel(this);
@@ -398,7 +452,7 @@ TfrmKalvorImportDataFromWeb::TfrmKalvorImportDataFromWeb(TDMKalvorTemp &temp, QW
     bottom->addWidget(btnStop);
     bottom->addWidget(btnSave);
     bottom->addWidget(btnCancel);
-    layout->addLayout(bottom);
+    body->addLayout(bottom);
     connect(btnSave, &QPushButton::clicked, this, &TfrmKalvorImportDataFromWeb::SaveAndClose);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKalvorImportDataFromWeb::reject);
     connect(btnStop, &QPushButton::clicked, this, &TfrmKalvorImportDataFromWeb::StopImport);
@@ -463,6 +517,165 @@ void TfrmKalvorImportDataFromWeb::saveSettings() const
     for (int v = 0; v < 3; ++v)
         ini.setValue(section, QStringLiteral("PICTURE%1_SIZE").arg(v + 1), QString::number(m_pictureSize[v]));
     ini.save();
+    storeLayouts();
+}
+
+QTableView *TfrmKalvorImportDataFromWeb::tableView() const
+{
+    return m_table;
+}
+
+QString TfrmKalvorImportDataFromWeb::layoutName(int view)
+{
+    switch (view) {
+    case 0: return QStringLiteral("tvImportDetail");
+    case 1: return QStringLiteral("cvImportCardDetail");
+    default: return QStringLiteral("cvImportCardImage");
+    }
+}
+
+GridLayout TfrmKalvorImportDataFromWeb::designedLayout(int view) const
+{
+    const CachedDataSet &data = m_temp.cdsImportBanknoteData;
+    GridLayout layout;
+    const auto add = [&](int column, int width, bool fixed) {
+        GridColumnLayout c;
+        c.field = data.field(column).name;
+        c.width = width;
+        c.index = int(layout.size());
+        c.fixed = fixed;
+        layout.append(c);
+    };
+    if (view == 0) {
+        for (const int column : TableColumns) {
+            const bool fixed = column == CHECKED || column == IN_COLLECTION; // their own rules show them
+            const int width = column == CHECKED                                            ? 28
+                              : column == IMAGE_FRONT_SMALL || column == IMAGE_BACK_SMALL ? TableSizes[0][1]
+                              : column == NAME_YEAR                                       ? 220
+                              : column == IN_COLLECTION                                   ? 130
+                                                                                          : 0;
+            add(column, width, fixed);
+        }
+    } else {
+        for (const CardView::Row &row : m_designedCardRows[view - 1])
+            add(row.column, 0, row.column == CHECKED);
+    }
+    return layout;
+}
+
+GridLayout TfrmKalvorImportDataFromWeb::currentLayout(int view) const
+{
+    if (view != 0)
+        return m_cardLayouts[view - 1];
+    // The header holds what the user moved, resized and hid.
+    GridLayout layout = designedLayout(0);
+    const QHeaderView *header = m_table->horizontalHeader();
+    for (GridColumnLayout &c : layout) {
+        const int column = m_temp.cdsImportBanknoteData.fieldIndex(c.field);
+        c.index = header->visualIndex(column);
+        if (c.fixed)
+            continue;
+        c.visible = !m_table->isColumnHidden(column);
+        if (c.visible)
+            c.width = m_table->columnWidth(column);
+    }
+    return OrderedLayout(layout);
+}
+
+void TfrmKalvorImportDataFromWeb::applyLayout(int view, const GridLayout &layout)
+{
+    const CachedDataSet &data = m_temp.cdsImportBanknoteData;
+    const GridLayout ordered = OrderedLayout(layout);
+    if (view == 0) {
+        QHeaderView *header = m_table->horizontalHeader();
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_table->setColumnHidden(c, true);
+        int position = 0;
+        for (const GridColumnLayout &c : ordered) {
+            const int column = data.fieldIndex(c.field);
+            if (column < 0)
+                continue;
+            header->moveSection(header->visualIndex(column), position++);
+            m_table->setColumnHidden(column, !c.visible);
+            if (c.width > 0)
+                m_table->setColumnWidth(column, c.width);
+        }
+        updateStatusColumn();
+        applyPictureSize(0);
+        return;
+    }
+    m_cardLayouts[view - 1] = ordered;
+    QVector<CardView::Row> rows;
+    for (const GridColumnLayout &c : ordered) {
+        if (!c.visible)
+            continue;
+        for (const CardView::Row &row : m_designedCardRows[view - 1])
+            if (data.field(row.column).name == c.field)
+                rows.append(row);
+    }
+    cardView(view)->setRows(rows);
+    applyPictureSize(view);
+}
+
+void TfrmKalvorImportDataFromWeb::setFieldVisible(const QString &field, bool visible)
+{
+    GridLayout layout = currentLayout(m_view);
+    for (GridColumnLayout &c : layout)
+        if (c.field == field && !c.fixed)
+            c.visible = visible;
+    applyLayout(m_view, layout);
+}
+
+void TfrmKalvorImportDataFromWeb::fillColumnMenu(QMenu *menu)
+{
+    menu->clear();
+    for (const GridColumnLayout &c : currentLayout(m_view)) {
+        if (c.fixed)
+            continue;
+        const int column = m_temp.cdsImportBanknoteData.fieldIndex(c.field);
+        QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+        if (m_view != 0)
+            for (const CardView::Row &row : m_designedCardRows[m_view - 1])
+                if (row.column == column && !row.caption.isEmpty())
+                    caption = row.caption;
+        QAction *a = menu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(c.visible);
+        const QString field = c.field;
+        connect(a, &QAction::toggled, this, [this, field](bool on) { setFieldVisible(field, on); });
+    }
+}
+
+void TfrmKalvorImportDataFromWeb::restoreLayouts()
+{
+    const TSettings &s = Settings();
+    try {
+        const TGridLayoutStore store(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings);
+        QList<QPair<QString, GridLayout>> designed;
+        for (int v = 0; v < 3; ++v)
+            designed.append({layoutName(v), designedLayout(v)});
+        if (!s.FIniGridUserSettingsDefault.isEmpty())
+            store.storeDesigned(designed);
+        for (int v = 0; v < 3; ++v)
+            applyLayout(v, s.FIniGridUserSettings.isEmpty() ? designedLayout(v) : store.restoreUser(layoutName(v), designedLayout(v)));
+    } catch (const std::exception &) {
+        // A layout file that cannot be read leaves the views as they are.
+    }
+}
+
+void TfrmKalvorImportDataFromWeb::storeLayouts() const
+{
+    const TSettings &s = Settings();
+    if (s.FIniGridUserSettings.isEmpty())
+        return;
+    try {
+        const TGridLayoutStore store(s.FIniGridUserSettingsDefault, s.FIniGridUserSettings);
+        QList<QPair<QString, GridLayout>> layouts;
+        for (int v = 0; v < 3; ++v)
+            layouts.append({layoutName(v), currentLayout(v)});
+        store.storeUser(layouts);
+    } catch (const std::exception &) {
+    }
 }
 
 void TfrmKalvorImportDataFromWeb::PrepareShow()
@@ -471,7 +684,7 @@ void TfrmKalvorImportDataFromWeb::PrepareShow()
     FInCollectionFound = false;
     for (int row = 0; row < data.rowCount() && !FInCollectionFound; ++row)
         FInCollectionFound = data.value(row, IN_COLLECTION).toInt() != -1;
-    m_checkAllNext = true;
+    m_model->setHeaderTicksAll(true);
     for (QAction *a : std::as_const(m_filterActions)) {
         const QSignalBlocker block(a);
         a->setChecked(false);
@@ -483,6 +696,7 @@ void TfrmKalvorImportDataFromWeb::PrepareShow()
     m_temp.FCheckedCount = m_temp.CheckedCount();
     FInsertedRecordCount = 0;
     loadSettings();
+    restoreLayouts();
     updateStatusColumn();
     applySort();
     SetView(m_view);
@@ -620,15 +834,23 @@ void TfrmKalvorImportDataFromWeb::SetPictureSize(int size)
     m_pictureSize[m_view] = size;
     for (int s = 0; s < 3; ++s)
         m_sizeActions[s]->setChecked(s == size);
-    if (m_view == 0) {
-        m_table->verticalHeader()->setDefaultSectionSize(TableSizes[size][0]);
+    applyPictureSize(m_view);
+}
+
+void TfrmKalvorImportDataFromWeb::applyPictureSize(int view)
+{
+    const int size = m_pictureSize[view];
+    int thumbnailWidth = 0;
+    if (view == 0) {
+        // The preview line of the description goes under the pictures.
+        m_table->verticalHeader()->setDefaultSectionSize(TableSizes[size][0] + m_table->previewHeight());
         m_table->setColumnWidth(IMAGE_FRONT_SMALL, TableSizes[size][1]);
         m_table->setColumnWidth(IMAGE_BACK_SMALL, TableSizes[size][1]);
         m_table->setIconSize(QSize(TableSizes[size][1], TableSizes[size][0] - 4));
-        m_model->setThumbnailWidth(TableSizes[size][1]);
-    } else if (m_view == 1) {
+        thumbnailWidth = TableSizes[size][1];
+    } else if (view == 1) {
         m_cardDetail->setPictureLayer({IMAGE_FRONT_SMALL, IMAGE_BACK_SMALL}, DetailSizes[size][0], DetailSizes[size][1]);
-        m_model->setThumbnailWidth(DetailSizes[size][0]);
+        thumbnailWidth = DetailSizes[size][0];
     } else {
         m_cardImage->setCardWidth(ImageSizes[size][0]);
         QVector<CardView::Row> rows = m_cardImage->rows();
@@ -636,58 +858,75 @@ void TfrmKalvorImportDataFromWeb::SetPictureSize(int size)
             if (r.kind == CardView::RowKind::Picture)
                 r.lines = ImageSizes[size][1];
         m_cardImage->setRows(rows);
-        m_model->setThumbnailWidth(ImageSizes[size][0]);
+        thumbnailWidth = ImageSizes[size][0];
     }
+    if (view == m_view)
+        m_model->setThumbnailWidth(thumbnailWidth);
 }
 
 void TfrmKalvorImportDataFromWeb::setControlsEnabled(bool on)
 {
-    m_toolBar->setEnabled(on);
-    m_viewBar->setEnabled(on);
+    m_ribbon->setEnabled(on);
     m_views->setEnabled(on);
     btnSave->setEnabled(on);
     btnCancel->setEnabled(on);
 }
 
-void TfrmKalvorImportDataFromWeb::CheckAll(bool check)
+void TfrmKalvorImportDataFromWeb::tickRows(const QVector<int> &rows, bool check, bool disable)
 {
-    const int shown = m_filter->rowCount();
-    const bool disable = shown > 100;
     if (disable)
         setControlsEnabled(false);
-    m_progress->setRange(0, shown);
+    labStatus->setText(check ? QStringLiteral("Checking Records...") : QStringLiteral("Unchecking Records..."));
+    m_progress->setRange(0, int(rows.size()));
+    m_progress->setValue(0);
     m_progress->show();
     CachedDataSet &data = m_temp.cdsImportBanknoteData;
-    // Plain stores: one signal per changed row would cost more than the
-    // whole tick run.
-    for (int i = 0; i < shown; ++i) {
-        const int row = sourceRow(m_filter->index(i, 0));
-        if (data.value(row, CHECKED).toBool() != check)
-            data.setStoredValue(row, CHECKED, check);
-        if (i % 500 == 0)
-            m_progress->setValue(i);
+    QElapsedTimer painted;
+    painted.start();
+    // Plain stores, and one change signal at the end: a signal per row
+    // would cost more than the whole run. The bar moves every fifth row and
+    // is painted at once now and then (no event loop runs meanwhile).
+    for (int i = 0; i < rows.size(); ++i) {
+        if (data.value(rows[i], CHECKED).toBool() != check)
+            data.setStoredValue(rows[i], CHECKED, check);
+        if ((i + 1) % 5 == 0) {
+            m_progress->setValue(i + 1);
+            if (painted.elapsed() >= 50) {
+                labStatus->repaint();
+                m_progress->repaint();
+                painted.restart();
+            }
+        }
     }
+    m_progress->setValue(int(rows.size()));
     m_progress->hide();
     if (disable)
         setControlsEnabled(true);
-    if (shown > 0)
+    if (m_model->rowCount() > 0)
         emit m_model->dataChanged(m_model->index(0, CHECKED), m_model->index(m_model->rowCount() - 1, CHECKED));
     m_temp.FCheckedCount = m_temp.CheckedCount();
     updateStatus();
 }
 
+void TfrmKalvorImportDataFromWeb::CheckAll(bool check)
+{
+    QVector<int> rows;
+    const int shown = m_filter->rowCount();
+    rows.reserve(shown);
+    for (int i = 0; i < shown; ++i)
+        rows.append(sourceRow(m_filter->index(i, 0)));
+    tickRows(rows, check, shown > 100);
+}
+
 void TfrmKalvorImportDataFromWeb::CheckSelected(bool check)
 {
     auto *view = qobject_cast<QAbstractItemView *>(m_views->currentWidget());
-    if (!view)
+    if (!view || !view->selectionModel())
         return;
-    CachedDataSet &data = m_temp.cdsImportBanknoteData;
+    QVector<int> rows;
     for (const QModelIndex &index : view->selectionModel()->selectedRows())
-        data.setStoredValue(sourceRow(index), CHECKED, check);
-    if (m_model->rowCount() > 0)
-        emit m_model->dataChanged(m_model->index(0, CHECKED), m_model->index(m_model->rowCount() - 1, CHECKED));
-    m_temp.FCheckedCount = m_temp.CheckedCount();
-    updateStatus();
+        rows.append(sourceRow(index));
+    tickRows(rows, check, rows.size() > 101);
 }
 
 void TfrmKalvorImportDataFromWeb::SelectImportFields()
@@ -772,8 +1011,12 @@ void TfrmKalvorImportDataFromWeb::importStep()
         return;
     }
     bool done = false;
+    QElapsedTimer step;
+    step.start();
     try {
-        done = m_importer->prepareStep(5);
+        do
+            done = m_importer->prepareStep(1);
+        while (!done && step.elapsed() < ImportStepMilliseconds);
     } catch (const std::exception &e) {
         StopImport();
         inform(QString::fromUtf8(e.what()));
@@ -790,8 +1033,15 @@ void TfrmKalvorImportDataFromWeb::finishImport()
 {
     QStringList errors;
     CatalogImporter::WriteState state = CatalogImporter::WriteState::Failed;
+    QElapsedTimer step;
+    step.start();
     try {
-        state = m_importer->writeStep(6, &errors);
+        // Row by row while the step's time lasts: a row's pictures may be
+        // large, a fixed count of rows would make some steps long.
+        do
+            state = m_importer->writeStep(1, &errors);
+        while (state == CatalogImporter::WriteState::Running && !m_importer->allWritten()
+               && step.elapsed() < ImportStepMilliseconds);
     } catch (const std::exception &e) {
         errors.append(QString::fromUtf8(e.what()));
     }

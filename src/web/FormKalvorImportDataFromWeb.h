@@ -1,6 +1,8 @@
 #pragma once
 
+#include "collection/GridLayouts.h"
 #include "platform/data/DataSetTableModel.h"
+#include "platform/widgets/CardView.h"
 #include "web/CatalogImport.h"
 
 #include <QDialog>
@@ -11,14 +13,16 @@
 #include <functional>
 #include <memory>
 
-class CardView;
+class PreviewTableView;
 class QAction;
+class RibbonBar;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QTimer;
+class QMenu;
 class QToolButton;
 class TDMKalvorTemp;
 
@@ -34,8 +38,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void setStatusColours(bool on);
     void setThumbnailWidth(int width);
+    // The tick column's header picture: a ticked box while a click on it
+    // ticks every row shown, an empty one while it unticks them.
+    void setHeaderTicksAll(bool ticksAll);
+    bool headerTicksAll() const { return m_headerTicksAll; }
 
 signals:
     void checkedChanged();
@@ -43,8 +52,12 @@ signals:
 private:
     mutable QHash<QPair<QString, int>, QImage> m_thumbnails;
     bool m_statusColours = false;
+    bool m_headerTicksAll = true;
     int m_thumbnailWidth = 145;
 };
+
+// The picture of a tick box, ticked or empty, as the style draws it.
+QPixmap TickBoxPicture(bool ticked, const QWidget *widget);
 
 // The three filter buttons over the result rows.
 class ImportResultsFilter : public QSortFilterProxyModel
@@ -120,7 +133,19 @@ public:
     void SelectImportFields();
     int visibleRowCount() const;
 
-    QTableView *tableView() const { return m_table; }
+    QTableView *tableView() const;
+    CardView *cardView(int view) const { return view == 1 ? m_cardDetail : view == 2 ? m_cardImage : nullptr; }
+    RibbonBar *ribbon() const { return m_ribbon; }
+    int currentView() const { return m_view; }
+    // The three views' layouts: the names they are kept under in the grid
+    // layout files, the designed ones, the ones shown, and applying one.
+    static QString layoutName(int view);
+    GridLayout designedLayout(int view) const;
+    GridLayout currentLayout(int view) const;
+    void applyLayout(int view, const GridLayout &layout);
+    // Shows or hides a column of the table, or a row of the cards, of the
+    // current view ("Column Customize").
+    void setFieldVisible(const QString &field, bool visible);
     ImportResultsModel *model() const { return m_model; }
     ImportResultsFilter *filter() const { return m_filter; }
     QLabel *statusLabel() const { return labStatus; }
@@ -134,6 +159,13 @@ protected:
 private:
     void updateStatus();
     void updateStatusColumn();
+    // Ticks or unticks rows (source rows) with a progress bar; the form's
+    // controls are off meanwhile when `disable`.
+    void tickRows(const QVector<int> &rows, bool check, bool disable);
+    void applyPictureSize(int view);
+    void restoreLayouts();
+    void storeLayouts() const;
+    void fillColumnMenu(QMenu *menu);
     void applySort();
     void importStep();
     void finishImport();
@@ -148,7 +180,7 @@ private:
     ImportResultsModel *m_model;
     ImportResultsFilter *m_filter;
     QStackedWidget *m_views;
-    QTableView *m_table;
+    PreviewTableView *m_table;
     CardView *m_cardDetail;
     CardView *m_cardImage;
     QLabel *labStatus;
@@ -157,14 +189,14 @@ private:
     QPushButton *btnSave;
     QPushButton *btnCancel;
     QPushButton *btnStop;
-    QWidget *m_toolBar;
-    QWidget *m_viewBar;
+    RibbonBar *m_ribbon;
+    QVector<CardView::Row> m_designedCardRows[2]; // "Card Detail", "Card Image"
+    GridLayout m_cardLayouts[2];
     QHash<int, QAction *> m_filterActions;
     QVector<QAction *> m_viewActions;
     QVector<QAction *> m_sizeActions;
     int m_view = 1;
     int m_pictureSize[3] = {0, 0, 0};
-    bool m_checkAllNext = true;
     std::unique_ptr<CatalogImporter> m_importer;
     bool m_preparing = false;
     QTimer *m_importTimer;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -445,7 +446,7 @@ TfrmKalvorImportDataFromWeb *QAPIDownloadControl::resultsForm()
             return std::make_unique<CatalogImporter>(m_dm, DMKalvorTemp.cdsImportBanknoteData, rows, flags, m_notices);
         };
         m_results->afterImport = [this](const CatalogImporter &importer) {
-            ImportSelected(importer.firstNewId(), m_results->FInsertedRecordCount, importer.notes(), importer.defaultValueMessages());
+            ImportSelected(importer.newIds(), importer.notes(), importer.defaultValueMessages());
         };
     }
     return m_results;
@@ -465,35 +466,36 @@ void QAPIDownloadControl::OpenQAPISearchResults()
         FQAPISearchThread->wait();
         FQAPISearchThread.reset();
     }
+    // The page knows a bulk insert is under way for as long as the results
+    // are up, however they end.
+    QPointer<TfrmKalvorCollection> page = m_page;
+    if (page)
+        page->SetMultiInsert(true);
+    const auto done = qScopeGuard([page] {
+        if (page)
+            page->SetMultiInsert(false);
+    });
     TfrmKalvorImportDataFromWeb *form = resultsForm();
     form->resize(std::max(800, m_main->width() - 40), std::max(500, m_main->height() - 15));
     form->PrepareShow();
     execResults(*form);
 }
 
-void QAPIDownloadControl::ImportSelected(const QVariant &firstId, int inserted, const QVector<ImportNote> &notes,
-                                         const QStringList &defaultMessages)
+void QAPIDownloadControl::ImportSelected(const QVector<int> &newIds, const QVector<ImportNote> &notes, const QStringList &defaultMessages)
 {
     // The items went into the collection: the result set is done with.
     DMKalvorTemp.ClearImportData();
-    if (m_page && inserted > 0) {
+    if (m_page && !newIds.isEmpty()) {
         if (TDMKalvorList *lists = m_page->filterPanel()->listModule()) {
             lists->SetDataSetCountry(true);
             lists->SetDataSetCountryInColl(lists->tabCountryInColl.isOpen());
             lists->SetDataSetKeywords(true);
             lists->SetDataSetTagsDoDefault();
         }
+        // The new records join the list shown, after its rows, the first of
+        // them current; the view-by list is built again around them.
+        m_page->AppendImportedRecords(newIds);
         m_page->RefrestDataSetFilteredBy(true);
-        // The first imported record is made current once the list is in.
-        QPointer<TfrmKalvorCollection> page = m_page;
-        const qint64 id = firstId.toLongLong();
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(page, &TfrmKalvorCollection::loadFinished, this, [page, id, once](bool ok) {
-            QObject::disconnect(*once);
-            if (ok && page)
-                page->GoToRecord(id);
-        });
-        m_page->SetDataSetMain(true);
     }
     QStringList said = defaultMessages;
     if (!notes.isEmpty()) {

@@ -120,7 +120,7 @@ private:
     void releaseDownloadDialog();
     void showPanelButton();
     void panelShow();
-    void ImportSelected(const QVariant &firstId, int inserted, const QVector<ImportNote> &notes, const QStringList &defaultMessages);
+    void ImportSelected(const QVector<int> &newIds, const QVector<ImportNote> &notes, const QStringList &defaultMessages);
     CatalogRequestRunner::ClientFactory clientFactory() const;
 
     TDMKalvor &m_dm;

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QLineEdit>
@@ -55,6 +56,7 @@ private slots:
     void refusedGridEditKeptUntilDiscarded();
     void gridButtonsFollowTheView();
     void noShortcutIsAmbiguous();
+    void keyboardComesBackAfterADialog();
     void helpOpensTheGuide();
     void secondStartHandsOver();
 
@@ -330,6 +332,40 @@ void TestMainWindow::noShortcutIsAmbiguous()
         const QKeySequence shared(Qt::CTRL | Qt::ALT | Qt::Key_E);
         QCOMPARE(owners.value(shared), module == TfrmKalvorMain::ModuleCollection ? QStringLiteral("acnEditSingle") : QStringLiteral("acnExit"));
     }
+}
+
+// A dialog of ours closing leaves no window active where no window manager
+// hands the keyboard back (a bare X server); the main window takes it, so
+// "Add Banknotes Automatically" answers Ctrl+Alt+A at once.
+void TestMainWindow::keyboardComesBackAfterADialog()
+{
+    AnsweringUi ui;
+    TDMKalvor dm(&ui);
+    const QString file = m_folder.dataPath(QStringLiteral("Keys.fdb"));
+    QVERIFY(CreateDatabase(dm, file, false, ui));
+    QVERIFY(OpenDatabase(dm, file, ui));
+    TfrmKalvorMain window(dm, ui);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.activateModule(TfrmKalvorMain::ModuleCollection);
+    auto *page = qobject_cast<TfrmKalvorCollection *>(window.page(TfrmKalvorMain::ModuleCollection));
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().isOpen(); }, 20000));
+    {
+        QDialog dialog(&window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.hide();
+        // What a bare X server leaves: no window active.
+        QApplication::setActiveWindow(nullptr);
+    }
+    QTRY_VERIFY(window.isActiveWindow());
+    QAction *add = window.action(QStringLiteral("acnAddWebSearch"));
+    QObject::disconnect(add, &QAction::triggered, &window, nullptr); // no search is started here
+    QSignalSpy fired(add, &QAction::triggered);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(fired.count(), 1);
 }
 
 // Catches what the program hands to the desktop to open.

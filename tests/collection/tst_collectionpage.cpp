@@ -40,6 +40,7 @@ private slots:
     void rowsReadBeforeARestoreNeverShow();
     void goToBanknoteOutsideTheWindow();
     void handOverIsTheListOnScreen();
+    void importedRecordsFollowTheList();
 };
 
 void TestCollectionPage::filtersPagesAndClears()
@@ -422,6 +423,60 @@ void TestCollectionPage::handOverIsTheListOnScreen()
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const CollectionHandOver two = page.handOver();
     QCOMPARE(two.selectedIds, (QVector<int>{ids[0], ids[2]}));
+}
+
+void TestCollectionPage::importedRecordsFollowTheList()
+{
+    // Records a catalogue import wrote join the list shown after its own
+    // rows, sorted among themselves, the first written one current; a load
+    // asked for while the import runs waits for its end.
+    PageFile f;
+    QVERIFY(f.open(QStringLiteral("imported.fdb"), [](FbTransaction &tr) {
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Beta')"));
+        tr.execute(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES ('Delta')"));
+    }));
+    TCollectionPageSettings stored; // sorted by NAME
+    QVERIFY(stored.save(Settings().FIniGeneralUserSettings));
+    Settings().FSortName = false;
+    TfrmKalvorCollection page(f.dm);
+    QSignalSpy loads(&page, &TfrmKalvorCollection::loadFinished);
+    page.FormActivate(true);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    const qint64 countBefore = page.recordCount();
+
+    QVector<int> ids;
+    {
+        FbTransaction tr(f.dm.ADConnection1);
+        FbStatement insert(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME) VALUES (?) RETURNING ID"));
+        for (const char *name : {"Gamma", "Alpha"}) {
+            insert.bindAll({QLatin1String(name)});
+            insert.execute();
+            ids.append(insert.value(0).toInt());
+        }
+        insert.close();
+        tr.commit();
+    }
+    page.SetMultiInsert(true);
+    page.SetDataSetMain(true);
+    QVERIFY(!page.inProgress()); // waits for the import's end
+    page.AppendImportedRecords(ids);
+    const CachedDataSet &list = page.mainDataSet();
+    QStringList names;
+    for (int row = 0; row < list.rowCount(); ++row)
+        names.append(list.value(row, QStringLiteral("NAME")).toString() + list.value(row, QStringLiteral("NEW_SORT")).toString());
+    QCOMPARE(names, QStringList({QStringLiteral("Beta0"), QStringLiteral("Delta0"), QStringLiteral("Alpha1"), QStringLiteral("Gamma1")}));
+    QCOMPARE(page.currentRecordId(), qint64(ids.first()));
+    QCOMPARE(page.recordCount(), countBefore + 2);
+
+    // The import ends: the waiting load reads the list in its own order.
+    loads.clear();
+    page.SetMultiInsert(false);
+    QVERIFY(QTest::qWaitFor([&] { return loads.count() > 0; }, 20000));
+    names.clear();
+    for (int row = 0; row < list.rowCount(); ++row)
+        names.append(list.value(row, QStringLiteral("NAME")).toString());
+    QCOMPARE(names, QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta"), QStringLiteral("Gamma")}));
+    QCOMPARE(page.recordCount(), 4);
 }
 
 QTEST_MAIN(TestCollectionPage)

@@ -15,9 +15,11 @@ int CompareUnicodeCi(const QString &a, const QString &b);
 // dates as dates, text as UNICODE_CI.
 int CompareFieldValues(const QVariant &a, const QVariant &b);
 
-// Puts an in-memory sort on a dataset. With both newFirst and force set, rows
-// flagged in NEW_SORT (freshly imported) come first; in-memory tables ignore
-// that prefix. Without sort fields and without force the sort is cleared.
+// Puts an in-memory sort on a dataset. With both newFirst and force set,
+// NEW_SORT goes ahead of the sort fields, ascending: the list's own rows (0)
+// keep their order and rows flagged 1 (freshly imported) follow them, sorted
+// among themselves; in-memory tables ignore that prefix. Without sort fields
+// and without force the sort is cleared.
 void SetDataSetSort(CachedDataSet &dataset, const QStringList &sortFields, const QStringList &descendingFields,
                     bool newFirst, bool force);
 void ClearDataSetSort(CachedDataSet &dataset);

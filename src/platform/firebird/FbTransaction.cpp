@@ -34,6 +34,8 @@ FbTransaction::FbTransaction(FbAttachment &attachment, Mode mode)
         tpb.tag(isc_tpb_read).tag(isc_tpb_nowait);
     } else {
         tpb.tag(isc_tpb_write).tag(isc_tpb_wait).integer(isc_tpb_lock_timeout, 10);
+        if (mode == Mode::BulkWrite)
+            tpb.tag(isc_tpb_no_auto_undo);
     }
     m_transaction = call([&](ThrowStatusWrapper *st) {
         return attachment.handle()->startTransaction(st, tpb.length(), tpb.data());
@@ -54,7 +56,7 @@ void FbTransaction::commit()
 {
     if (!m_transaction)
         throw FbError(QStringLiteral("The transaction is not active."));
-    if (m_mode == Mode::ReadWrite) {
+    if (m_mode != Mode::ReadOnly) {
         // Counted whether or not the engine reports success: a commit that
         // failed half way may still have written, and counting too often
         // only costs a reader a fresh look.

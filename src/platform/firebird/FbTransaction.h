@@ -11,7 +11,11 @@ class FbAttachment;
 class FbTransaction
 {
 public:
-    enum class Mode { ReadWrite, ReadOnly };
+    // BulkWrite: read-write without the engine's undo log. A rollback then
+    // marks the work dead at once instead of undoing it row by row (what it
+    // wrote is never seen and goes with the engine's garbage collection), so
+    // a large write can be abandoned in an instant.
+    enum class Mode { ReadWrite, ReadOnly, BulkWrite };
 
     explicit FbTransaction(FbAttachment &attachment, Mode mode = Mode::ReadWrite);
     ~FbTransaction();
