@@ -61,6 +61,9 @@ bool CollectionGridDelegate::servesEditor(const QWidget *editor) const
 void CollectionGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_shaded.isEmpty() && m_shaded.contains(index.data(CollectionGridModel::FieldNameRole).toString()) &&
+        !index.data(Qt::BackgroundRole).isValid())
+        option->backgroundBrush = QColor(0xF2, 0xF2, 0xF2);
     // The current cell keeps its focus frame when the grid loses the focus.
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option->widget)) {
         if (view->currentIndex() == index)

@@ -3,6 +3,7 @@
 #include "collection/GridViews.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 // Paints the cells of the two Collection tables: the status cell as its four
@@ -21,6 +22,8 @@ public:
     void setStatusIconsAttached(bool on) { m_statusIcons = on; }
     void setEditDelegate(QAbstractItemDelegate *editDelegate);
     QAbstractItemDelegate *editDelegate() const { return m_edit; }
+    // The columns the list is sorted by, drawn on a light grey.
+    void setShadedFields(const QSet<QString> &fields) { m_shaded = fields; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -42,6 +45,7 @@ private:
     GridView m_view;
     bool m_statusIcons = true;
     QPointer<QAbstractItemDelegate> m_edit;
+    QSet<QString> m_shaded;
 };
 
 // Draws a picture kept in proportion and centred in a rectangle.
