@@ -150,6 +150,18 @@ QString escapeLike(const QString &text, bool keepPercent)
 
 const QString likeEscape = QStringLiteral(" ESCAPE '\\'");
 
+// A bound value's place in the statement. The engine describes a text
+// value by the column it meets and refuses one longer than the column, so
+// text is cast to its own length (a number from here, never typed text);
+// the comparison keeps the column's collation.
+constexpr int MaxTextValue = 4000;
+QString mark(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return QStringLiteral("?");
+    return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(std::max<qsizetype>(1, value.toString().size()));
+}
+
 struct Built
 {
     QString sql;
@@ -215,6 +227,10 @@ public:
         for (const QString &v : values) {
             switch (m_field.kind) {
             case BuilderValueKind::Text:
+                if (v.size() > MaxTextValue) {
+                    *m_error = QStringLiteral("The value for \"%1\" is longer than %2 characters.").arg(m_field.caption).arg(MaxTextValue);
+                    return std::nullopt;
+                }
                 bound.append(v);
                 shown.append(quoted(v));
                 break;
@@ -276,12 +292,15 @@ private:
         const QString &e = m_field.expression;
         const bool date = m_field.kind == BuilderValueKind::Date;
         const auto compare = [&](const char *sign, const QVariant &value) {
-            return Built{e + QLatin1Char(' ') + QLatin1String(sign) + QStringLiteral(" ?"), {value}, {}};
+            return Built{e + QLatin1Char(' ') + QLatin1String(sign) + QLatin1Char(' ') + mark(value), {value}, {}};
         };
         const auto nextDay = [](const QVariant &d) { return QVariant(d.toDate().addDays(1)); };
         // A date matches the whole day, whatever time a timestamp holds.
         const auto day = [&](const QVariant &from, const QVariant &to) {
             return Built{QStringLiteral("(") + e + QStringLiteral(" >= ? AND ") + e + QStringLiteral(" < ?)"), {from, nextDay(to)}, {}};
+        };
+        const auto like = [&](const QString &pattern) {
+            return Built{e + QStringLiteral(" LIKE ") + mark(pattern) + likeEscape, {pattern}, {}};
         };
         switch (op) {
         case BuilderOperator::Equal: return date ? day(v[0], v[0]) : compare("=", v[0]);
@@ -291,7 +310,9 @@ private:
         case BuilderOperator::GreaterOrEqual: return compare(">=", v[0]);
         case BuilderOperator::Between:
             return date ? day(v[0], v[1])
-                        : Built{QStringLiteral("(") + e + QStringLiteral(" BETWEEN ? AND ?)"), {v[0], v[1]}, {}};
+                        : Built{QStringLiteral("(") + e + QStringLiteral(" BETWEEN ") + mark(v[0]) + QStringLiteral(" AND ") + mark(v[1]) +
+                                    QLatin1Char(')'),
+                                {v[0], v[1]}, {}};
         case BuilderOperator::AnyOf: {
             if (date) {
                 Built out;
@@ -305,19 +326,14 @@ private:
                 return out;
             }
             QStringList marks;
-            for (qsizetype i = 0; i < v.size(); ++i)
-                marks.append(QStringLiteral("?"));
+            for (const QVariant &one : v)
+                marks.append(mark(one));
             return Built{e + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), v, {}};
         }
-        case BuilderOperator::Like:
-            return Built{e + QStringLiteral(" LIKE ?") + likeEscape, {escapeLike(v[0].toString(), true)}, {}};
-        case BuilderOperator::Contains:
-            return Built{e + QStringLiteral(" LIKE ?") + likeEscape,
-                         {QString(QLatin1Char('%') + escapeLike(v[0].toString(), false) + QLatin1Char('%'))}, {}};
-        case BuilderOperator::BeginsWith:
-            return Built{e + QStringLiteral(" LIKE ?") + likeEscape, {QString(escapeLike(v[0].toString(), false) + QLatin1Char('%'))}, {}};
-        case BuilderOperator::EndsWith:
-            return Built{e + QStringLiteral(" LIKE ?") + likeEscape, {QString(QLatin1Char('%') + escapeLike(v[0].toString(), false))}, {}};
+        case BuilderOperator::Like: return like(escapeLike(v[0].toString(), true));
+        case BuilderOperator::Contains: return like(QLatin1Char('%') + escapeLike(v[0].toString(), false) + QLatin1Char('%'));
+        case BuilderOperator::BeginsWith: return like(escapeLike(v[0].toString(), false) + QLatin1Char('%'));
+        case BuilderOperator::EndsWith: return like(QLatin1Char('%') + escapeLike(v[0].toString(), false));
         case BuilderOperator::Blank:
             return Built{m_field.kind == BuilderValueKind::Text
                              ? QString(QStringLiteral("(") + e + QStringLiteral(" IS NULL OR ") + e + QStringLiteral(" = '')"))

@@ -1250,16 +1250,9 @@ void TfrmKalvorCollectionGrid::setSortMarks(std::function<SortMark(const QString
 {
     m_sortMarkOf = std::move(markOf);
     // Sorted columns are shaded in both tables, whatever their mark.
-    QSet<QString> shaded;
-    if (m_sortMarkOf) {
-        for (int c = 0; c < m_model->columnCount(); ++c) {
-            const QString field = m_model->fieldOf(c);
-            if (m_sortMarkOf(field) != SortMark::None)
-                shaded.insert(field);
-        }
-    }
-    m_detailsDelegate->setShadedFields(shaded);
-    m_detailsPictureDelegate->setShadedFields(shaded);
+    const auto shaded = [this](const QString &field) { return m_sortMarkOf && m_sortMarkOf(field) != SortMark::None; };
+    m_detailsDelegate->setShaded(shaded);
+    m_detailsPictureDelegate->setShaded(shaded);
     for (QTableView *table : {m_tvListDetails, m_tvListDetailsPicture}) {
         table->horizontalHeader()->viewport()->update();
         table->viewport()->update();

@@ -284,9 +284,9 @@ void TestCollectionSort::resortEqualsEngineOrder()
             QStringList key;
             for (const QString &f : fields) {
                 const QVariant v = ds.value(row, f);
-                // Equal keys in the engine's eyes read the same here: the
-                // collation ignores letter case, not accents.
-                key.append(v.isNull() ? QStringLiteral("<null>") : v.toString().toCaseFolded());
+                // Spelled as stored: the engine orders texts its collation
+                // calls equal by their case, and so must the rows here.
+                key.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
             }
             out.append(key.join(QLatin1Char('|')));
         }

@@ -175,6 +175,8 @@ void TestFilterBuilder::captionsAndRefusals_data()
     QTest::newRow("date refuses text") << all({cond("Record Added", O::Equal, {"yesterday"})}) << QString() << "not a date";
     QTest::newRow("value missing") << all({cond("Name", O::Contains, {""})}) << QString() << "Enter a value";
     QTest::newRow("second value missing") << all({cond("Year of Issue", O::Between, {"1900"})}) << QString() << "Enter a value";
+    QTest::newRow("value too long") << all({cond("Name", O::Equal, {QString(4001, QLatin1Char('x'))})}) << QString()
+                                    << "longer than 4000";
     QTest::newRow("pattern on a number") << all({cond("Mintage", O::Like, {"1%"})}) << QString() << "cannot be compared";
     QTest::newRow("unknown field") << all({FilterBuilderNode::condition("COL.NOTE); DROP TABLE X; --", O::Equal, {"a"})})
                                    << QString() << "cannot be filtered on";
