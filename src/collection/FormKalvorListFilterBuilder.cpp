@@ -158,6 +158,7 @@ void TfrmKalvorListFilterBuilder::buildGroupRow(QTreeWidgetItem *item, bool any)
         connect(remove, &QToolButton::clicked, this, [item] { delete item; });
     }
     trvFilter->setItemWidget(item, 0, row);
+    item->setSizeHint(0, row->sizeHint());
 }
 
 void TfrmKalvorListFilterBuilder::buildConditionRow(QTreeWidgetItem *item, const FilterBuilderNode &node)
@@ -253,6 +254,7 @@ void TfrmKalvorListFilterBuilder::buildConditionRow(QTreeWidgetItem *item, const
     }
     showValues();
     trvFilter->setItemWidget(item, 0, row);
+    item->setSizeHint(0, row->sizeHint());
 }
 
 QTreeWidgetItem *TfrmKalvorListFilterBuilder::addCondition(QTreeWidgetItem *group)

@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -91,6 +94,7 @@ private slots:
     void builderBar();
     void refusedRowKeepsTheDialogOpen();
     void headerClicksAndSortWindow();
+    void namedConditions();
 };
 
 void TestFilterBar::builderBar()
@@ -311,6 +315,43 @@ void TestFilterBar::headerClicksAndSortWindow()
     QCOMPARE(page.sortLists().asc, QStringList{QStringLiteral("NAME")});
     QCOMPARE(column(page.mainDataSet(), QStringLiteral("NAME")).first(), QStringLiteral("Note 00"));
     QCOMPARE(column(page.mainDataSet(), QStringLiteral("NAME")).last(), QStringLiteral("Note 09"));
+}
+
+void TestFilterBar::namedConditions()
+{
+    // A condition kept under a name is offered by the next builder and
+    // loads with its rows.
+    TestFolder folder;
+    const QString path = NamedFilterConditionsPath(folder.path());
+    SilentDatabaseUi ui;
+    {
+        TfrmKalvorListFilterBuilder d(0, &ui, path);
+        d.setConditionRow(d.addCondition(d.rootItem()), QStringLiteral("Country"), BuilderOperator::AnyOf,
+                          {QStringLiteral("Peru"), QStringLiteral("Chile")});
+        QTreeWidgetItem *group = d.addGroup(d.rootItem());
+        d.setConditionRow(d.addCondition(group), QStringLiteral("Record Added"), BuilderOperator::Between,
+                          {QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")});
+        d.askConditionName = [] { return QStringLiteral("Andes 2024"); };
+        d.findChild<QPushButton *>(QStringLiteral("btnSaveCondition"))->click();
+        QVERIFY(QFileInfo::exists(path));
+        // A condition that cannot be made is not kept.
+        d.setConditionRow(d.addCondition(d.rootItem()), QStringLiteral("Mintage"), BuilderOperator::Equal, {QStringLiteral("many")});
+        d.askConditionName = [] { return QStringLiteral("Broken"); };
+        d.findChild<QPushButton *>(QStringLiteral("btnSaveCondition"))->click();
+        QVERIFY(ui.lastMessage.contains(QLatin1String("not a whole number")));
+        QCOMPARE(ReadNamedFilterConditions(path).keys(), QStringList{QStringLiteral("Andes 2024")});
+    }
+    TfrmKalvorListFilterBuilder d(0, &ui, path);
+    auto *saved = d.findChild<QComboBox *>(QStringLiteral("cbxSaved"));
+    QVERIFY(saved);
+    QCOMPARE(saved->count(), 1);
+    saved->setCurrentIndex(0);
+    emit saved->activated(0);
+    const FilterBuilderResult r = BuildFilterBuilderClause(d.condition(), FilterBuilderFields(0));
+    QCOMPARE(r.caption, QStringLiteral("Country is any of (\"Peru\", \"Chile\") and Record Added is between 2024-01-01 and 2024-12-31"));
+    d.findChild<QPushButton *>(QStringLiteral("btnDeleteCondition"))->click();
+    QCOMPARE(saved->count(), 0);
+    QVERIFY(ReadNamedFilterConditions(path).isEmpty());
 }
 
 QTEST_MAIN(TestFilterBar)
