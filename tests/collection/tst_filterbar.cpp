@@ -95,6 +95,7 @@ private slots:
     void refusedRowKeepsTheDialogOpen();
     void headerClicksAndSortWindow();
     void namedConditions();
+    void sortWindowMoves();
 };
 
 void TestFilterBar::builderBar()
@@ -352,6 +353,40 @@ void TestFilterBar::namedConditions()
     d.findChild<QPushButton *>(QStringLiteral("btnDeleteCondition"))->click();
     QCOMPARE(saved->count(), 0);
     QVERIFY(ReadNamedFilterConditions(path).isEmpty());
+}
+
+void TestFilterBar::sortWindowMoves()
+{
+    // The buttons and a drop move rows by the positions' rule; the arrow
+    // flips only a ticked row; OK's lists follow the order shown.
+    const QVector<std::pair<QString, QString>> columns{{QStringLiteral("Name"), QStringLiteral("NAME")},
+                                                       {QStringLiteral("Country"), QStringLiteral("COU_ID")},
+                                                       {QStringLiteral("Series"), QStringLiteral("SERIES")},
+                                                       {QStringLiteral("Year of Issue"), QStringLiteral("ISSUED_YEAR")}};
+    TfrmKalvorMultiSelectFieldsSortGrid d(columns, SortLists{{QStringLiteral("SERIES"), QStringLiteral("NAME")}, {QStringLiteral("SERIES")},
+                                                             {QStringLiteral("NAME")}},
+                                          SortColumnOptions{true, false, false});
+    const auto fields = [&d] {
+        QStringList out;
+        for (const SortFieldRow &r : d.rows())
+            out.append(r.field);
+        return out;
+    };
+    QCOMPARE(fields(), (QStringList{QStringLiteral("SERIES"), QStringLiteral("NAME"), QStringLiteral("COU_ID"), QStringLiteral("ISSUED_YEAR")}));
+    d.toggleSortOrder(2); // not ticked: stays
+    QCOMPARE(d.rows()[2].sortOrder, -1);
+    d.moveRow(3, 0); // the year dropped on the first row
+    QCOMPARE(fields(), (QStringList{QStringLiteral("ISSUED_YEAR"), QStringLiteral("SERIES"), QStringLiteral("NAME"), QStringLiteral("COU_ID")}));
+    d.setCurrentRow(0);
+    d.moveCurrent(SortFieldMove::Down);
+    QCOMPARE(fields(), (QStringList{QStringLiteral("SERIES"), QStringLiteral("ISSUED_YEAR"), QStringLiteral("NAME"), QStringLiteral("COU_ID")}));
+    QCOMPARE(d.currentRow(), 1); // the moved row stays current
+    d.setSelected(1, true);
+    d.toggleSortOrder(1);
+    d.findChild<QToolButton *>(QStringLiteral("btnMoveLast"))->click();
+    const SortLists lists = d.sortLists();
+    QCOMPARE(lists.fields, (QStringList{QStringLiteral("SERIES"), QStringLiteral("NAME"), QStringLiteral("ISSUED_YEAR")}));
+    QCOMPARE(lists.desc, (QStringList{QStringLiteral("NAME"), QStringLiteral("ISSUED_YEAR")}));
 }
 
 QTEST_MAIN(TestFilterBar)
