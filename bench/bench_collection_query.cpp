@@ -7,6 +7,10 @@
 // Searches use the search index, as the page does once it has read it; the
 // time to read the index is shown first, and one search is also timed
 // without it.
+// Then the sorts a header click asks for (every sortable column of the
+// "Detail" table, both ways, and a three-column sort) and filter builder
+// conditions, each as the page loads after the change (with its count),
+// against the same statements in a bare loop.
 // Usage: bench_collection_query [FILE] — without a file, 100,000 records are
 // generated (seed 7) in a temporary folder first.
 #include "LargeCollection.h"
@@ -15,6 +19,9 @@
 #include "collection/CollectionQuery.h"
 #include "collection/CollectionQuickFilters.h"
 #include "collection/CollectionSearchIndex.h"
+#include "collection/CollectionSort.h"
+#include "collection/FilterBuilder.h"
+#include "collection/GridViews.h"
 #include "common/QorSettings.h"
 #include "platform/KalvorError.h"
 #include "platform/firebird/FbAttachment.h"
@@ -277,6 +284,87 @@ int main(int argc, char *argv[])
             std::printf("%-30s %12.1f %12.1f %14.1f %8lld %8lld\n", c.name, ours, bare, one, static_cast<long long>(result.recCount),
                         static_cast<long long>(result.rows.rows.size()));
         }
+
+        // Sorts and builder conditions: ours against the engine alone.
+        QVector<Case> sorts;
+        QStringList sortColumns;
+        for (const GridField &f : DesignedGridFields(GridView::tvListDetails)) {
+            const QString column = GetSortColumn(f.name, SortColumnOptions{}, true);
+            if (!column.isEmpty() && !sortColumns.contains(column))
+                sortColumns.append(column);
+        }
+        QVector<QByteArray> names; // the cases' names live as long as the cases
+        names.reserve(sortColumns.size() * 2 + 1);
+        for (const QString &column : sortColumns) {
+            for (const bool descending : {false, true}) {
+                CollectionLoadRequest r;
+                r.sortFields = {column};
+                if (descending)
+                    r.sortDescendingFields = {column};
+                names.append(QStringLiteral("sort %1%2").arg(column, descending ? QStringLiteral(" desc") : QString()).toUtf8());
+                sorts.append({names.last().constData(), r});
+            }
+        }
+        {
+            CollectionLoadRequest three;
+            three.sortFields = {QStringLiteral("COU_ID"), QStringLiteral("DENOMINATION_SORT"), QStringLiteral("ISSUED_YEAR")};
+            three.sortDescendingFields = {QStringLiteral("DENOMINATION_SORT")};
+            sorts.append({"sort country, denom desc, year", three});
+        }
+        QString countryName;
+        {
+            FbTransaction tr(db, FbTransaction::Mode::ReadOnly);
+            countryName = tr.scalar(QStringLiteral("SELECT FIRST 1 COU_NAME FROM BAN_COLLECTION WHERE COU_NAME IS NOT NULL "
+                                                   "GROUP BY COU_NAME ORDER BY COUNT(*) DESC")).toString();
+        }
+        const QVector<FilterBuilderField> fields = FilterBuilderFields(0);
+        const auto builder = [&](const FilterBuilderNode &tree, const QVector<FilterBuilderField> &with) {
+            CollectionLoadRequest r;
+            const FilterBuilderResult built = BuildFilterBuilderClause(tree, with);
+            if (!built.ok())
+                throw KalvorError(built.error);
+            r.filter.builderClause = built.clause;
+            r.filter.builderEnabled = true;
+            return r;
+        };
+        const auto field = [&](const char *caption) {
+            for (const FilterBuilderField &f : fields) {
+                if (f.caption == QLatin1String(caption))
+                    return f.expression;
+            }
+            return QString();
+        };
+        sorts.append({"builder: country equals",
+                      builder(FilterBuilderNode::group(false, {FilterBuilderNode::condition(field("Country"), BuilderOperator::Equal,
+                                                                                            {countryName})}),
+                              fields)});
+        sorts.append({"builder: country, year < 1950",
+                      builder(FilterBuilderNode::group(false, {FilterBuilderNode::condition(field("Country"), BuilderOperator::Equal,
+                                                                                            {countryName}),
+                                                               FilterBuilderNode::condition(field("Year of Issue"), BuilderOperator::Less,
+                                                                                            {QStringLiteral("1950")})}),
+                              fields)});
+        // "contains" on the description, a field of the builder's kind that
+        // no index helps.
+        const QVector<FilterBuilderField> description{{QStringLiteral("COL.DESCRIPTION"), QStringLiteral("Description"),
+                                                       BuilderValueKind::Text}};
+        sorts.append({"builder: description contains",
+                      builder(FilterBuilderNode::group(false, {FilterBuilderNode::condition(QStringLiteral("COL.DESCRIPTION"),
+                                                                                            BuilderOperator::Contains,
+                                                                                            {QStringLiteral("note")})}),
+                              description)});
+        std::printf("\n%-40s %10s %10s %7s %8s\n", "sort / builder load", "ours ms", "engine ms", "ratio", "count");
+        double worst = 0, worstRatio = 0;
+        for (const Case &c : sorts) {
+            CollectionWindow result;
+            const double ours = medianMs([&] { result = ReadCollectionWindow(db, c.request); });
+            const double bare = medianMs([&] { bareLoad(db, c.request); });
+            worst = std::max(worst, ours);
+            worstRatio = std::max(worstRatio, bare > 0 ? ours / bare : 0);
+            std::printf("%-40s %10.1f %10.1f %7.2f %8lld\n", c.name, ours, bare, bare > 0 ? ours / bare : 0.0,
+                        static_cast<long long>(result.recCount));
+        }
+        std::printf("slowest %.1f ms (goal under 500), highest ratio %.2f (goal at most 1.5)\n", worst, worstRatio);
     } catch (const KalvorError &e) {
         std::fprintf(stderr, "bench_collection_query: %s\n", qPrintable(e.message()));
         return 1;

@@ -169,6 +169,16 @@ void TfrmKalvorMain::createActions()
         if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
             page->ClearFilter();
     });
+    makeAction(QStringLiteral("acnFilterBuilder"), QStringLiteral("Filter Builder"), QStringLiteral("filter"));
+    makeAction(QStringLiteral("acnAdvancedSort"), QStringLiteral("Advanced Sort"), QStringLiteral("sort"));
+    connect(action(QStringLiteral("acnFilterBuilder")), &QAction::triggered, this, [this] {
+        if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
+            page->FilterBuilder();
+    });
+    connect(action(QStringLiteral("acnAdvancedSort")), &QAction::triggered, this, [this] {
+        if (auto *page = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection)))
+            page->AdvancedSort();
+    });
 
     createGridActions();
 
@@ -272,8 +282,7 @@ void TfrmKalvorMain::createRibbon()
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
     filter->addLargeButton(action(QStringLiteral("acnAdvancedFilter")));
     filter->addSmallColumn({action(QStringLiteral("acnClearFilter")),
-                            later(QStringLiteral("Filter Builder"), QStringLiteral("filter")),
-                            later(QStringLiteral("Advanced Sort"), QStringLiteral("sort"))});
+                            action(QStringLiteral("acnFilterBuilder")), action(QStringLiteral("acnAdvancedSort"))});
     RibbonGroup *view = collection->addGroup(QStringLiteral("View"));
     view->addSmallColumn({action(QStringLiteral("acnViewDetail")), action(QStringLiteral("acnViewDetailPicture")),
                           action(QStringLiteral("acnViewCardDetail"))});

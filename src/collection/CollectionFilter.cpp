@@ -626,8 +626,11 @@ SortOrder EffectiveSortOrder(const QStringList &storedFields, const QStringList 
         if (IsSortableColumn(name) && !out.fields.contains(name))
             out.fields.append(name);
     }
+    // No sort column left (the sort window with nothing ticked, or only
+    // names the list does not know): the records' own order, so the rows
+    // still come in an order that pages the same way every time.
     if (out.fields.isEmpty())
-        out.fields.append(effective(QStringLiteral("NAME")));
+        out.fields.append(QStringLiteral("ID"));
     for (const QString &raw : storedDescending) {
         const QString name = effective(raw);
         if (out.fields.contains(name) && !out.descending.contains(name))

@@ -189,7 +189,7 @@ bool IsSortableColumn(const QString &name);
 // The list's sort as stored with the page settings, made fit for use: names
 // trimmed and upper-cased, unknown and repeated ones dropped, NAME read as
 // NAME_SORT while the "sort by the sort form of the name" setting is on, and
-// NAME (or NAME_SORT) when nothing is left. Descending names not among the
+// ID when nothing is left. Descending names not among the
 // sort names are dropped.
 struct SortOrder
 {

@@ -61,6 +61,8 @@ bool CollectionGridDelegate::servesEditor(const QWidget *editor) const
 void CollectionGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (m_shaded && !index.data(Qt::BackgroundRole).isValid() && m_shaded(index.data(CollectionGridModel::FieldNameRole).toString()))
+        option->backgroundBrush = QColor(0xF2, 0xF2, 0xF2);
     // The current cell keeps its focus frame when the grid loses the focus.
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option->widget)) {
         if (view->currentIndex() == index)

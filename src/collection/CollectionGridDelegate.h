@@ -3,6 +3,8 @@
 #include "collection/GridViews.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QStyledItemDelegate>
 
 // Paints the cells of the two Collection tables: the status cell as its four
@@ -21,6 +23,9 @@ public:
     void setStatusIconsAttached(bool on) { m_statusIcons = on; }
     void setEditDelegate(QAbstractItemDelegate *editDelegate);
     QAbstractItemDelegate *editDelegate() const { return m_edit; }
+    // The columns the list is sorted by, drawn on a light grey: asked of
+    // each cell's field as it is painted.
+    void setShaded(std::function<bool(const QString &field)> shaded) { m_shaded = std::move(shaded); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -42,6 +47,7 @@ private:
     GridView m_view;
     bool m_statusIcons = true;
     QPointer<QAbstractItemDelegate> m_edit;
+    std::function<bool(const QString &field)> m_shaded;
 };
 
 // Draws a picture kept in proportion and centred in a rectangle.

@@ -108,6 +108,8 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     m_grid->MngPageSettings(1, FPageSettings);
     m_grid->MngGridLayouts(1);
     gridLayout->addWidget(m_grid, 1);
+    setupFilterBuilderBar(gridArea);
+    gridLayout->addWidget(panFilterBuilder);
 
     auto *pagingRow = new QHBoxLayout;
     pagingRow->setContentsMargins(2, 0, 2, 0);
@@ -243,8 +245,18 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     acnClearFilter->setObjectName(QStringLiteral("acnClearFilter"));
     acnClearFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
     acnClearFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    acnFilterBuilder = new QAction(KalvorIcon(QStringLiteral("filter")), QStringLiteral("Filter Builder"), this);
+    acnFilterBuilder->setObjectName(QStringLiteral("acnFilterBuilder"));
+    acnAdvancedSort = new QAction(KalvorIcon(QStringLiteral("sort")), QStringLiteral("Advanced Sort"), this);
+    acnAdvancedSort->setObjectName(QStringLiteral("acnAdvancedSort"));
     addAction(acnAdvancedFilter);
     addAction(acnClearFilter);
+    addAction(acnFilterBuilder);
+    addAction(acnAdvancedSort);
+    connect(acnFilterBuilder, &QAction::triggered, this, &TfrmKalvorCollection::FilterBuilder);
+    connect(acnAdvancedSort, &QAction::triggered, this, &TfrmKalvorCollection::AdvancedSort);
+    connect(m_grid, &TfrmKalvorCollectionGrid::headerClicked, this, &TfrmKalvorCollection::SortByColumn);
+    MarkSortColumns();
 
     connect(acnAdvancedFilter, &QAction::triggered, this, &TfrmKalvorCollection::ToggleAdvancedFilter);
     connect(acnClearFilter, &QAction::triggered, this, &TfrmKalvorCollection::ClearFilter);
@@ -1190,11 +1202,15 @@ void TfrmKalvorCollection::ClearMainFilter()
 
 void TfrmKalvorCollection::ClearFilter()
 {
-    if (!FMainFilterActive && !FQuickFilterActive) {
+    // A shown builder bar counts as a filter, even unticked: clearing takes
+    // it away too.
+    const bool builder = filterBuilderBarShown();
+    if (!FMainFilterActive && !FQuickFilterActive && !builder) {
         ClearMainFilter();
         return;
     }
     const bool quick = FQuickFilterActive;
+    clearFilterBuilder();
     ClearMainFilter();
     if (quick)
         m_quickFilters->ResetQuickFilter();

@@ -2,6 +2,7 @@
 
 #include "app/QorTDI.h"
 #include "collection/CollectionQuery.h"
+#include "collection/CollectionSort.h"
 #include "collection/CollectionViewExport.h"
 #include "collection/GridLayouts.h"
 #include "editing/DefaultValues.h"
@@ -36,6 +37,10 @@ class CollectionPictureCache;
 class TfrmKalvorCollectionFilters;
 class TfrmKalvorCollectionAddSingle;
 class TfrmKalvorCollectionMultiEditQuantity;
+class TfrmKalvorListFilterBuilder;
+class TfrmKalvorMultiSelectFieldsSortGrid;
+class QCheckBox;
+class QFrame;
 struct StatusCodes;
 
 // The Collection page: the records of the open file in windows of at most
@@ -102,6 +107,32 @@ public:
     void ApplySearch(bool fromEnter);
 
     TfrmKalvorCollectionFilters *quickFilters() const { return m_quickFilters; }
+
+    // -- Filter builder and sort (FormKalvorCollectionSort.cpp) -----------
+    // "Filter Builder": the dialog over the builder's kept state; a new
+    // condition shows the bar and reloads.
+    void FilterBuilder();
+    // The bar's check box and close image.
+    void SetFilterBuilderEnabled(bool enabled);
+    void CloseFilterBuilder();
+    bool filterBuilderBarShown() const;
+    QString filterBuilderCaption() const;
+    // Shows the builder dialog (tests fill and answer it here).
+    std::function<bool(TfrmKalvorListFilterBuilder &)> execFilterBuilderDialog;
+    // A header click of one of the two tables, with Shift or without.
+    void SortByColumn(GridView view, const QString &field, bool shift);
+    // After a change of the sort: the engine sorts again when not every
+    // matching record is loaded; otherwise the loaded rows are re-sorted.
+    void ApplySortOrder();
+    // The sorted columns shaded and marked in both tables.
+    void MarkSortColumns();
+    // "Advanced Sort": the "Select Sort Fields" window.
+    void AdvancedSort();
+    std::function<bool(TfrmKalvorMultiSelectFieldsSortGrid &)> execSortDialog;
+    SortLists sortLists() const;
+    void setSortLists(const SortLists &lists);
+    QAction *filterBuilderAction() const { return acnFilterBuilder; }
+    QAction *advancedSortAction() const { return acnAdvancedSort; }
 
     // The grid's view switch and options as the ribbon offers them.
     void setGridView(GridView view);
@@ -286,6 +317,16 @@ private:
     int m_bottomOpenHeight = 192;
     QAction *acnAdvancedFilter;
     QAction *acnClearFilter;
+    QAction *acnFilterBuilder;
+    QAction *acnAdvancedSort;
+    // The filter builder's bar below the list, and the builder's state
+    // (kept with the page only). FFilter.builderClause is the condition.
+    QFrame *panFilterBuilder;
+    QCheckBox *chkFilterBuilderEnabled;
+    QLabel *labFilterBuilderText;
+    QByteArray FmsFilterBuilder;
+    void setupFilterBuilderBar(QWidget *parent);
+    void clearFilterBuilder();
     TfrmKalvorCollectionFilters *m_quickFilters;
     TfrmKalvorCollectionAddSingle *m_editor = nullptr;
     CollectionFilterState FFilter;

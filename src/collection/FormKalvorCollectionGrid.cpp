@@ -2,6 +2,7 @@
 
 #include "collection/CollectionGridDelegate.h"
 #include "collection/CollectionGridModel.h"
+#include "collection/CollectionSort.h"
 #include "collection/CollectionStatusToggle.h"
 #include "collection/StatusIcons.h"
 #include "common/QorSettings.h"
@@ -87,6 +88,55 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(arrow, palette().color(QPalette::WindowText));
     }
+};
+
+// The column headers of the two tables: sorted columns show their sort
+// direction at the right end, the caption kept clear of it; a click reports
+// whether Shift was held, as the click itself carried it.
+class SortMarkHeader : public QHeaderView
+{
+public:
+    using MarkOf = std::function<SortMark(int logicalIndex)>;
+    using Clicked = std::function<void(int logicalIndex, bool shift)>;
+
+    explicit SortMarkHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        connect(this, &QHeaderView::sectionClicked, this, [this](int logical) {
+            if (m_clicked)
+                m_clicked(logical, m_shift);
+        });
+    }
+
+    void setMarkOf(MarkOf markOf) { m_markOf = std::move(markOf); viewport()->update(); }
+    void setClicked(Clicked clicked) { m_clicked = std::move(clicked); }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_shift = e->modifiers() & Qt::ShiftModifier;
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        m_shift = m_shift || (e->modifiers() & Qt::ShiftModifier);
+        QHeaderView::mouseReleaseEvent(e);
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->sortIndicator = QStyleOptionHeader::None;
+        switch (m_markOf ? m_markOf(logicalIndex) : SortMark::None) {
+        case SortMark::Ascending: option->sortIndicator = QStyleOptionHeader::SortUp; break;
+        case SortMark::Descending: option->sortIndicator = QStyleOptionHeader::SortDown; break;
+        default: break;
+        }
+    }
+
+private:
+    MarkOf m_markOf;
+    Clicked m_clicked;
+    bool m_shift = false;
 };
 
 // "Column Customization": the active view's fields that the user may show,
@@ -298,6 +348,15 @@ void TfrmKalvorCollectionGrid::setupView(QAbstractItemView *view)
 void TfrmKalvorCollectionGrid::setupTable(QTableView *table)
 {
     table->setVerticalHeader(new RowIndicatorHeader(table));
+    auto *sortHeader = new SortMarkHeader(table);
+    table->setHorizontalHeader(sortHeader);
+    sortHeader->setMarkOf([this](int logical) {
+        return m_sortMarkOf ? m_sortMarkOf(m_model->fieldOf(logical)) : SortMark::None;
+    });
+    sortHeader->setClicked([this, table](int logical, bool shift) {
+        emit headerClicked(table == m_tvListDetails ? GridView::tvListDetails : GridView::tvListDetailsPicture,
+                           m_model->fieldOf(logical), shift);
+    });
     setupView(table);
     table->setSortingEnabled(false);
     table->setWordWrap(false);
@@ -1191,4 +1250,32 @@ bool TfrmKalvorCollectionGrid::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmKalvorCollectionGrid::setSortMarks(std::function<SortMark(const QString &field)> markOf)
+{
+    m_sortMarkOf = std::move(markOf);
+    // Sorted columns are shaded in both tables, whatever their mark.
+    const auto shaded = [this](const QString &field) { return m_sortMarkOf && m_sortMarkOf(field) != SortMark::None; };
+    m_detailsDelegate->setShaded(shaded);
+    m_detailsPictureDelegate->setShaded(shaded);
+    for (QTableView *table : {m_tvListDetails, m_tvListDetailsPicture}) {
+        table->horizontalHeader()->viewport()->update();
+        table->viewport()->update();
+    }
+}
+
+QVector<std::pair<QString, QString>> TfrmKalvorCollectionGrid::customizableColumns(GridView view) const
+{
+    const QVector<GridField> designed = fieldsOf(view);
+    QVector<std::pair<QString, QString>> out;
+    for (const GridColumnLayout &column : OrderedLayout(layout(view))) {
+        if (column.fixed)
+            continue;
+        for (const GridField &field : designed) {
+            if (field.name == column.field)
+                out.append({field.caption, field.name});
+        }
+    }
+    return out;
 }

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
+enum class SortMark;
 class CachedDataSet;
 class CardView;
 class CollectionGridDelegate;
@@ -127,6 +129,14 @@ public:
     };
     StatusHit statusHitAt(GridView view, const QPoint &viewportPoint) const;
 
+    // -- Sort --------------------------------------------------------------
+    // How each field's column is marked as sorted: the two tables shade the
+    // column and show the direction in its header.
+    void setSortMarks(std::function<SortMark(const QString &field)> markOf);
+    // The view's columns the user may arrange, in their order, as
+    // (caption, field).
+    QVector<std::pair<QString, QString>> customizableColumns(GridView view) const;
+
     // -- Editing and export --------------------------------------------
     // The editors of grid edit mode come from this delegate (the tables'
     // cells ask it for editors; painting stays here).
@@ -150,6 +160,9 @@ signals:
     void statusToggleFailed(const QString &message);
     // The right button over any view, at a global position.
     void contextMenuRequested(const QPoint &globalPos);
+    // A click on a column header of one of the two tables; `shift` when
+    // Shift was held.
+    void headerClicked(GridView view, const QString &field, bool shift);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -203,5 +216,6 @@ private:
     bool m_statusEdit = true;
     bool m_gridEditMode = false;
     int m_loadDepth = 0;
+    std::function<SortMark(const QString &field)> m_sortMarkOf;
     QVariant m_keyBeforeLoad;
 };

@@ -346,9 +346,9 @@ void TestCollectionQuery::storedSortOrder_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QStringList>("descending");
     const QStringList name{QStringLiteral("NAME")};
-    QTest::newRow("nothing stored") << QStringList() << QStringList() << false << name << QStringList();
-    QTest::newRow("nothing stored, sort form") << QStringList() << QStringList() << true << QStringList{QStringLiteral("NAME_SORT")}
-                                               << QStringList();
+    const QStringList id{QStringLiteral("ID")};
+    QTest::newRow("nothing stored") << QStringList() << QStringList() << false << id << QStringList();
+    QTest::newRow("nothing stored, sort form") << QStringList() << QStringList() << true << id << QStringList();
     QTest::newRow("as stored") << QStringList{QStringLiteral(" cou_name"), QStringLiteral("ISSUED_YEAR")}
                                << QStringList{QStringLiteral("issued_year")} << false
                                << QStringList{QStringLiteral("COU_NAME"), QStringLiteral("ISSUED_YEAR")}
@@ -357,7 +357,7 @@ void TestCollectionQuery::storedSortOrder_data()
                                                 << QStringList{QStringLiteral("NAME_SORT"), QStringLiteral("SERIES")}
                                                 << QStringList{QStringLiteral("NAME_SORT")};
     QTest::newRow("only unknown names") << QStringList{QStringLiteral("NAME; DROP TABLE X"), QStringLiteral("IMAGE_BACK_LARGE")}
-                                        << QStringList{QStringLiteral("NAME; DROP TABLE X")} << false << name << QStringList();
+                                        << QStringList{QStringLiteral("NAME; DROP TABLE X")} << false << id << QStringList();
     QTest::newRow("repeats once, descending only among the fields")
         << QStringList{QStringLiteral("NAME_YEAR"), QStringLiteral("name_year"), QStringLiteral("ID")}
         << QStringList{QStringLiteral("CURRENCY"), QStringLiteral("ID")} << false

@@ -33,6 +33,20 @@ bool isNumber(const QVariant &v)
     }
 }
 
+// Texts the case-blind collation finds equal, told apart by their case at
+// the first letter that differs: lower case first.
+int compareCase(const QString &a, const QString &b)
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
 template<typename T>
 int threeWay(const T &a, const T &b)
 {
@@ -60,7 +74,14 @@ int CompareFieldValues(const QVariant &a, const QVariant &b)
         return threeWay(a.toDateTime(), b.toDateTime());
     if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray)
         return threeWay(a.toByteArray(), b.toByteArray());
-    return CompareUnicodeCi(a.toString(), b.toString());
+    // The engine sorts texts that its collation calls equal by letter case
+    // (lower case first) before it looks at the next sort column; the rows
+    // sorted here follow it, so a second column orders within the same
+    // spelling only.
+    const QString as = a.toString();
+    const QString bs = b.toString();
+    const int c = CompareUnicodeCi(as, bs);
+    return c != 0 ? c : compareCase(as, bs);
 }
 
 void SetDataSetSort(CachedDataSet &dataset, const QStringList &sortFields, const QStringList &descendingFields,

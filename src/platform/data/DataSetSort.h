@@ -12,7 +12,8 @@ class CachedDataSet;
 int CompareUnicodeCi(const QString &a, const QString &b);
 
 // Orders two field values: NULL before everything, numbers as numbers,
-// dates as dates, text as UNICODE_CI.
+// dates as dates, text as the engine sorts a UNICODE_CI column (texts the
+// collation calls equal ordered by case, lower case first).
 int CompareFieldValues(const QVariant &a, const QVariant &b);
 
 // Puts an in-memory sort on a dataset. With both newFirst and force set,
