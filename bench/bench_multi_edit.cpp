@@ -157,11 +157,11 @@ int main(int argc, char *argv[])
             };
             MultiRecordEdit edit;
             const QString tag = QStringLiteral(" %1").arg(run);
-            edit.values.insert(QStringLiteral("SERIES"), QStringLiteral("Bench series") + tag);
+            edit.values.insert(QStringLiteral("SERIES"), QString(QStringLiteral("Bench series") + tag));
             edit.values.insert(QStringLiteral("DENOMINATION"), QStringLiteral("1/2"));
-            edit.values.insert(QStringLiteral("CURRENCY"), QStringLiteral("Bench currency") + tag);
-            edit.values.insert(QStringLiteral("GROUP_NAME"), QStringLiteral("Bench group") + tag);
-            edit.values.insert(QStringLiteral("CUSTOM1"), QStringLiteral("c") + tag);
+            edit.values.insert(QStringLiteral("CURRENCY"), QString(QStringLiteral("Bench currency") + tag));
+            edit.values.insert(QStringLiteral("GROUP_NAME"), QString(QStringLiteral("Bench group") + tag));
+            edit.values.insert(QStringLiteral("CUSTOM1"), QString(QStringLiteral("c") + tag));
             edit.values.insert(QStringLiteral("MINTAGE"), QVariant());
             edit.removeAdditional = true;
             const QDateTime now = QDateTime::currentDateTime();

@@ -160,6 +160,8 @@ void TfrmKalvorCollection::EditMulti()
         rereadRows(result.changedIds, result.columns);
         GoToRecord(keep);
     }
+    // The series cards below show what was just written.
+    m_detailsBottom->refresh();
     tmrDetails->start();
 }
 

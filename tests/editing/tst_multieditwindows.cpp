@@ -2,7 +2,9 @@
 #include "TestFolder.h"
 #include "TestSql.h"
 
+#include "collection/CollectionGridModel.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionFilterPanel.h"
 #include "collection/FormKalvorCollectionDetails.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "common/QorSettings.h"
