@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
+#include <QHBoxLayout>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -143,10 +143,12 @@ TfrmKalvorCollectionMultiEditTable::TfrmKalvorCollectionMultiEditTable(TDMKalvor
     if (auto *editKeywords = m_details->findChild<QPushButton *>(QStringLiteral("btnEditKeywords")))
         editKeywords->hide();
     m_details->statusPanel()->setEnabled(false);
-    auto *split = new QSplitter(this);
-    split->addWidget(tvMultiEdit);
-    split->addWidget(m_details);
-    split->setStretchFactor(0, 1);
+    // The table takes every pixel the details panel leaves.
+    auto *split = new QWidget(this);
+    auto *splitLayout = new QHBoxLayout(split);
+    splitLayout->setContentsMargins(0, 0, 0, 0);
+    splitLayout->addWidget(tvMultiEdit, 1);
+    splitLayout->addWidget(m_details, 0);
 
     RibbonTab *tab = SetupRibbonDialog(this, {split});
     const auto make = [this](const char *name, const char *caption, const char *icon) {

@@ -191,6 +191,7 @@ void TestMultiEditWindows::failedSaveReopensWithTicksAndValues()
         if (++shown == 1) {
             QTest::keyClicks(lineEdit(dialog.inputs(), "CUSTOM1"), QStringLiteral("kept"));
             dialog.chkRemoveAdditionalImages->setChecked(true);
+            dialog.action(QStringLiteral("acnSaveAndClose"))->trigger();
             return true;
         }
         reopenedCustom = lineEdit(dialog.inputs(), "CUSTOM1")->text();
@@ -225,20 +226,24 @@ void TestMultiEditWindows::keywordsOfOneAndOfSeveralRecords()
     };
 
     // One record: two-state ticks.
+    s.page->detailsRight()->pageControl()->setCurrentIndex(TfrmKalvorCollectionDetailsRight::TabKeywordsStatus);
     s.page->grid()->setCurrentRow(s.rowOf(s.ids[1]));
     s.page->execKeywordDialog = [&](TfrmKalvorMultiSelectKeywords &selector) {
         tickZebra(selector, Qt::Checked);
+        selector.accept();
         return true;
     };
     s.page->EditKeywords();
     QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM BAN_COL_KEY_LINK WHERE COL_ID = ? AND KEY_ID = ?"), {s.ids[1], zebra}).toInt(), 1);
     QVERIFY(!s.column(s.ids[1], "RECORD_LAST_COLNECT_DATA_EDIT").isNull());
-    QCOMPARE(s.page->detailsRight()->recordId(), qint64(s.ids[1]));
+    // The current record's keywords are read again.
+    QTRY_VERIFY(s.page->detailsRight()->keywordsLabel()->text().contains(QStringLiteral("Zebra")));
 
     // Several records: "Remove Existing Keywords" with nothing ticked.
     s.select({0, 1, 2});
     s.page->execKeywordDialog = [&](TfrmKalvorMultiSelectKeywords &selector) {
         selector.removeExistingBox()->setChecked(true);
+        selector.accept();
         return true;
     };
     s.page->EditKeywords();
@@ -263,6 +268,7 @@ void TestMultiEditWindows::everyMatchingRecordBeyondTheWindow()
     s.page->execMultiEditDialog = [&](TfrmKalvorCollectionMultiEdit &dialog) {
         count = dialog.labRecordCount->text();
         QTest::keyClicks(lineEdit(dialog.inputs(), "CUSTOM1"), QStringLiteral("all"));
+        dialog.action(QStringLiteral("acnSaveAndClose"))->trigger();
         return true;
     };
     s.page->EditMulti();
