@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -156,5 +157,33 @@ void TfrmKalvorDlgProgress::SetProgress(const QString &status, int maximum, int 
 
 void TfrmKalvorDlgProgress::PaintNow()
 {
-    paintBox(this);
+    if (!btnStop || !btnStop->isVisible()) {
+        paintBox(this);
+        return;
+    }
+    repaint();
+    QApplication::processEvents();
+}
+
+void TfrmKalvorDlgProgress::OfferStop()
+{
+    if (!btnStop) {
+        btnStop = new QPushButton(QStringLiteral("Stop"), this);
+        btnStop->setObjectName(QStringLiteral("btnStop"));
+        // Below the bar, in the framed box the constructor laid out.
+        if (auto *content = qobject_cast<QBoxLayout *>(layout()->itemAt(0)->widget()->layout()))
+            content->addWidget(btnStop, 0, Qt::AlignRight);
+        connect(btnStop, &QPushButton::clicked, this, [this] {
+            FStopped = true;
+            btnStop->setEnabled(false);
+            labStatus->setText(QStringLiteral("Stopping..."));
+        });
+    }
+    FStopped = false;
+    btnStop->setEnabled(true);
+    btnStop->show();
+    if (!isVisible()) {
+        show();
+        raise();
+    }
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The busy boxes shown while long work runs on the user-interface thread.
 // Each one paints itself when asked (PaintNow) instead of the work pumping
@@ -76,7 +77,12 @@ public:
     // A negative maximum hides the bar (a step of unknown length).
     void SetProgress(const QString &status, int maximum, int position);
     void PaintNow();
+    // Shows "Stop"; from then on PaintNow also lets the box's own button be
+    // pressed (the box is modal: nothing else can be).
+    void OfferStop();
 
     QLabel *labStatus;
     QProgressBar *ProgressBar;
+    QPushButton *btnStop = nullptr;
+    bool FStopped = false;
 };

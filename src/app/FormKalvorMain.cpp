@@ -275,8 +275,9 @@ void TfrmKalvorMain::createRibbon()
     edit->addSmallColumn({action(QStringLiteral("acnEditSingle")), action(QStringLiteral("acnAddSingleClone")),
                           action(QStringLiteral("acnDelete"))});
     edit->addSmallColumn({action(QStringLiteral("acnAddPurchase")), action(QStringLiteral("acnAddSale"))});
-    edit->addSmallColumn({action(QStringLiteral("acnEditMultiQuantity"))});
-    edit->addSmallColumn({action(QStringLiteral("acnEditStatus"))});
+    edit->addSmallColumn({action(QStringLiteral("acnEditMulti")), action(QStringLiteral("acnEditMultiQuantity")),
+                          action(QStringLiteral("acnEditKeywords"))});
+    edit->addSmallColumn({action(QStringLiteral("acnEditMultiTable")), action(QStringLiteral("acnEditStatus"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
     printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
@@ -628,6 +629,12 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->EditMultiQuantities(); });
     onPage(QStringLiteral("acnEditStatus"), QStringLiteral("Edit Status"), QStringLiteral("status"),
            [](TfrmKalvorCollection *page) { page->EditStatus(); });
+    onPage(QStringLiteral("acnEditMulti"), QStringLiteral("Edit Multi Banknotes"), QStringLiteral("edit"),
+           [](TfrmKalvorCollection *page) { page->EditMulti(); });
+    onPage(QStringLiteral("acnEditMultiTable"), QStringLiteral("Edit Multi Banknotes (Table)"), QStringLiteral("view-detail"),
+           [](TfrmKalvorCollection *page) { page->EditMultiTable(); });
+    onPage(QStringLiteral("acnEditKeywords"), QStringLiteral("Edit Keyword"), QStringLiteral("keywords"),
+           [](TfrmKalvorCollection *page) { page->EditKeywords(); });
     QAction *detail = onPage(QStringLiteral("acnShowDetail"), QStringLiteral("Show Detail"), QStringLiteral("view-detail"),
                              [this](TfrmKalvorCollection *page) { page->ShowDetail(action(QStringLiteral("acnShowDetail"))->isChecked()); });
     detail->setCheckable(true);
@@ -839,8 +846,14 @@ void TfrmKalvorMain::onModuleChanged(int module)
                     [this] { action(QStringLiteral("acnDataStatus"))->trigger(); });
             connect(this, &TfrmKalvorMain::lookupDataChanged, page, &TfrmKalvorCollection::StatusesChanged);
             // "Go to Colnect" is there for a record with a catalogue number.
+            // With every matching record chosen only the actions that can
+            // write records outside the window are offered.
             const auto followRecord = [this, page] {
-                action(QStringLiteral("acnGoToColnect"))->setEnabled(page->colnectUrl().isValid());
+                const bool window = !page->allMatchingSelected();
+                for (const char *name : {"acnEditSingle", "acnAddSingleClone", "acnDelete", "acnAddPurchase", "acnAddSale",
+                                         "acnEditMultiQuantity", "acnEditStatus", "acnEditMultiTable", "acnAuctions"})
+                    action(QLatin1String(name))->setEnabled(window);
+                action(QStringLiteral("acnGoToColnect"))->setEnabled(window && page->colnectUrl().isValid());
             };
             connect(page, &TfrmKalvorCollection::currentRecordChanged, this, followRecord);
             connect(page, &TfrmKalvorCollection::loadFinished, this, followRecord);

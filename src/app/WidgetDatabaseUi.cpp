@@ -145,6 +145,18 @@ void WidgetDatabaseUi::progress(const QString &status, int maximum, int position
     m_progress->PaintNow();
 }
 
+void WidgetDatabaseUi::progressOfferStop()
+{
+    if (!m_progress)
+        progress(QStringLiteral("Loading ..."), -1, 0);
+    m_progress->OfferStop();
+}
+
+bool WidgetDatabaseUi::progressStopped() const
+{
+    return m_progress && m_progress->FStopped;
+}
+
 void WidgetDatabaseUi::progressEnd()
 {
     if (!m_progress)

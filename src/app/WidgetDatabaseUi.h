@@ -31,6 +31,8 @@ public:
     void busyEnd() override;
     void progress(const QString &status, int maximum, int position) override;
     void progressEnd() override;
+    void progressOfferStop() override;
+    bool progressStopped() const override;
 
 private:
     QWidget *owner() const;

@@ -19,6 +19,7 @@
 #include "db/DatabaseUi.h"
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionAddSingle.h"
+#include "editing/MultiRecordEditing.h"
 #include "editing/FormKalvorDlgPicture.h"
 #include "editing/RecordEditing.h"
 #include "lists/DataModuleKalvorList.h"
@@ -116,6 +117,16 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     labRecords = new QLabel(gridArea);
     labRecords->setTextFormat(Qt::PlainText);
     pagingRow->addWidget(labRecords);
+    // Offered once every loaded row is selected and more records match.
+    labSelectAllMatching = new QLabel(gridArea);
+    labSelectAllMatching->setObjectName(QStringLiteral("labSelectAllMatching"));
+    labSelectAllMatching->setTextFormat(Qt::RichText);
+    labSelectAllMatching->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    labSelectAllMatching->hide();
+    connect(labSelectAllMatching, &QLabel::linkActivated, this,
+            [this](const QString &link) { SelectAllMatching(link == QLatin1String("all")); });
+    pagingRow->addSpacing(8);
+    pagingRow->addWidget(labSelectAllMatching);
     pagingRow->addSpacing(16);
     labFilterWarning = new QLabel(gridArea);
     labFilterWarning->setObjectName(QStringLiteral("labFilterWarning"));
@@ -198,6 +209,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
             [this, openPictures](qint64 id) { openPictures(id, m_detailsRight->nameYear()); });
     connect(m_detailsBottom, &TfrmKalvorCollectionDetailsBottom::linkedCardActivated, this, openPictures);
     connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::rowDoubleClicked, this, &TfrmKalvorCollection::EditDetailsRow);
+    connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::editKeywordsRequested, this, &TfrmKalvorCollection::EditKeywords);
     setupStatusPanel();
     panRightDetail->setVisible(FPageSettings.details);
     if (!FPageSettings.detailsBottom)
@@ -460,10 +472,19 @@ TfrmKalvorCollection::RowWrite TfrmKalvorCollection::writeEditedRows(QString *me
         return RowWrite::Refused;
     }
     tabMain->commitUpdates();
+    reloadListsOfColumns(QStringList(changedColumns.begin(), changedColumns.end()));
+    // The series cards show what was just written.
+    m_detailsBottom->refresh();
+    tmrDetails->start();
+    return RowWrite::Written;
+}
+
+void TfrmKalvorCollection::reloadListsOfColumns(const QStringList &columns)
+{
     // The lists that offer the changed columns' values, and the view-by list
     // when it shows one of them.
     if (TDMKalvorList *lists = m_panel->listModule()) {
-        if (changedColumns.contains(QStringLiteral("COU_ID"))) {
+        if (columns.contains(QStringLiteral("COU_ID"))) {
             lists->SetDataSetCountry(true);
             lists->SetDataSetCountryInColl(lists->tabCountryInColl.isOpen());
         }
@@ -475,19 +496,12 @@ TfrmKalvorCollection::RowWrite TfrmKalvorCollection::writeEditedRows(QString *me
             {"SIZE", &lists->tabSize},     {"SHAPE", &lists->tabShape},               {"GROUP_NAME", &lists->tabGroup},
             {"CUSTOM3", &lists->tabCustom3}};
         for (const auto &[column, list] : valueLists) {
-            if (changedColumns.contains(QLatin1String(column)) && list->isOpen())
+            if (columns.contains(QLatin1String(column)) && list->isOpen())
                 list->close();
         }
     }
-    static const char *viewColumns[] = {"COU_ID",   "SERIES", "ISSUED_YEAR", "FIRST_ISSUED_YEAR", "LAST_ISSUED_YEAR", nullptr,
-                                        "DENOMINATION", "CURRENCY", "SIZE", "SHAPE", "GROUP_NAME", "CUSTOM3"};
-    const int view = int(m_quickFilters->viewBy());
-    if (view < int(std::size(viewColumns)) && viewColumns[view] && changedColumns.contains(QLatin1String(viewColumns[view])))
+    if (ViewByTouched(int(m_quickFilters->viewBy()), columns))
         RefrestDataSetFilteredBy(true);
-    // The series cards show what was just written.
-    m_detailsBottom->refresh();
-    tmrDetails->start();
-    return RowWrite::Written;
 }
 
 TfrmKalvorCollectionAddSingle *TfrmKalvorCollection::recordEditor()
@@ -830,6 +844,8 @@ void TfrmKalvorCollection::onLoaded(const CollectionWindow &result)
         return;
     }
     FLoaded = true;
+    // Other rows, perhaps another filter: what was chosen before is gone.
+    FAllMatchingSelected = false;
     FRecCount = result.recCount;
     FRecCountView = result.recCountView;
     FDatabaseName = m_dataModule.currentFile();
@@ -1121,6 +1137,7 @@ void TfrmKalvorCollection::updateCaptions()
         caption += (caption.isEmpty() ? QString() : QStringLiteral("   \u2022   ")) + selected;
     labRecords->setText(caption);
     labRecords->setToolTip(QString());
+    updateSelectAllMatching();
     m_panel->setItemsCount(open ? FRecCount : -1);
     btnPrior->setEnabled(FWindow.from > 0);
     btnNext->setEnabled(FWindow.to < FRecCount);

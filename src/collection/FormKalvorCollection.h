@@ -41,6 +41,10 @@ class TfrmKalvorListFilterBuilder;
 class TfrmKalvorMultiSelectFieldsSortGrid;
 class QCheckBox;
 class QFrame;
+class TfrmKalvorCollectionMultiEdit;
+class TfrmKalvorCollectionMultiEditTable;
+class TfrmKalvorMultiSelectKeywords;
+struct RecordTarget;
 struct StatusCodes;
 
 // The Collection page: the records of the open file in windows of at most
@@ -226,6 +230,24 @@ public:
     void EditMultiQuantities();
     // Shows the dialog of "Edit Multi Quantities" (tests answer it here).
     std::function<bool(TfrmKalvorCollectionMultiEditQuantity &)> execMultiQuantityDialog;
+    // "Edit Multi Banknotes" (FormKalvorCollectionMultiEditing.cpp): chosen
+    // fields of the selected records (or the current one, or every matching
+    // record) set to one value, in one transaction.
+    void EditMulti();
+    // "Edit Keyword" / "Edit Keywords...": the keywords of the current record,
+    // or added to and removed from the selected (or all matching) records.
+    void EditKeywords();
+    // "Edit Multi Banknotes (Table)": the selected rows (or every loaded
+    // row) as an editable table, written together.
+    void EditMultiTable();
+    std::function<bool(TfrmKalvorCollectionMultiEditTable &)> execMultiEditTable;
+    // Show the dialogs of these two (tests answer them here).
+    std::function<bool(TfrmKalvorCollectionMultiEdit &)> execMultiEditDialog;
+    std::function<bool(TfrmKalvorMultiSelectKeywords &)> execKeywordDialog;
+    // Every record the filter matches is chosen, not only the rows loaded:
+    // offered once every loaded row is selected and more records match.
+    bool allMatchingSelected() const { return FAllMatchingSelected; }
+    void SelectAllMatching(bool all);
 
     // A catalogue import is inserting many records (its results window is
     // up). Loads asked for meanwhile wait until it ends, so the list is not
@@ -287,6 +309,16 @@ private:
     void copyQuantityStatusBox(TfrmKalvorCollectionAddSingle *editor);
     void foldBottomPanel(bool folded);
     void readSearchIndexOnce();
+    // The grid's edits posted, a file open, a current row and no load running.
+    bool readyForRecordAction();
+    // The records the multi-record actions work on, and how many they are.
+    RecordTarget chosenTarget(qint64 *count) const;
+    // The rows of these records read again after a bulk write.
+    void rereadRows(const QList<int> &ids, const QStringList &columns);
+    void updateSelectAllMatching();
+    // After records were written: the lookup lists of the changed columns,
+    // and the "View by" list when it shows one of them.
+    void reloadListsOfColumns(const QStringList &columns);
     // A line in the debug tab, when there is one.
     void debugLine(const QString &line);
     // After a details edit ended: a country rename made meanwhile is followed.
@@ -352,6 +384,8 @@ private:
     bool FMultiInsert = false;
     bool FLoadAfterMultiInsert = false;
     bool FMainGridEdit = false;
+    bool FAllMatchingSelected = false;
+    QLabel *labSelectAllMatching = nullptr;
     bool FDetailsEdit = false;
     CollectionDetailsEditing *m_detailsEditing = nullptr;
     bool FSaving = false;

@@ -345,6 +345,10 @@ TfrmKalvorCollectionDetailsRight::TfrmKalvorCollectionDetailsRight(QWidget *pare
     labAssignedKeywords->setTextInteractionFlags(Qt::TextSelectableByMouse);
     labAssignedKeywords->setMinimumHeight(labAssignedKeywords->fontMetrics().lineSpacing() * 3);
     kbl->addWidget(labAssignedKeywords);
+    auto *editKeywords = new QPushButton(QStringLiteral("Edit Keywords..."), keywordsBox);
+    editKeywords->setObjectName(QStringLiteral("btnEditKeywords"));
+    connect(editKeywords, &QPushButton::clicked, this, &TfrmKalvorCollectionDetailsRight::editKeywordsRequested);
+    kbl->addWidget(editKeywords, 0, Qt::AlignLeft);
     kl->addWidget(keywordsBox);
     auto *statusBox = new QGroupBox(QStringLiteral("Status"), keywordsPage);
     auto *sbl = new QVBoxLayout(statusBox);

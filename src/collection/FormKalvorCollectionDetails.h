@@ -88,6 +88,8 @@ signals:
     // A click on one of the two pictures, for the two-sided picture viewer.
     void picturesClicked(qint64 id);
     void readFailed(const QString &message);
+    // "Edit Keywords...": the keywords of the current or the selected records.
+    void editKeywordsRequested();
     // The debug tab's buttons: "Pos. Res." and "Export".
     void debugPositionRequested();
     void debugExportRequested();

@@ -62,6 +62,11 @@ public:
         Q_UNUSED(status) Q_UNUSED(maximum) Q_UNUSED(position)
     }
     virtual void progressEnd() {}
+    // The progress box of a long write that can be abandoned: it offers
+    // "Stop" until progressEnd, and progressStopped says whether it was
+    // pressed (the work then undoes itself and ends).
+    virtual void progressOfferStop() {}
+    virtual bool progressStopped() const { return false; }
 };
 
 // Answers every question with No or Cancel and keeps the last message; for

@@ -9,6 +9,7 @@
 #include "platform/widgets/NullableDateEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -169,7 +170,7 @@ const char *const tabCaptions[] = {"General", "Personal"};
 
 } // namespace
 
-RecordFieldInputs::RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const QStringList &columns, QWidget *parent)
+RecordFieldInputs::RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const QStringList &columns, QWidget *parent, Ticks ticks)
     : QTabWidget(parent)
     , m_dm(dm)
     , m_lists(lists)
@@ -250,7 +251,21 @@ RecordFieldInputs::RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const 
                 stretches = stretches || def->input == Input::Memo;
                 const QString caption = column.startsWith(QLatin1String("CUSTOM")) ? CustomFieldCaption(column.right(1).toInt())
                                                                                    : field->caption + QLatin1Char(':');
-                form->addRow(caption, input);
+                reportEdits(column, input);
+                if (ticks == Ticks::Beside) {
+                    auto *row = new QWidget(box);
+                    auto *rowLayout = new QHBoxLayout(row);
+                    rowLayout->setContentsMargins(0, 0, 0, 0);
+                    input->setParent(row);
+                    rowLayout->addWidget(input, 1);
+                    auto *tickBox = new QCheckBox(row);
+                    tickBox->setObjectName(QStringLiteral("chk") + column);
+                    rowLayout->addWidget(tickBox, 0, def->input == Input::Memo ? Qt::AlignTop : Qt::Alignment());
+                    m_ticks.insert(column, tickBox);
+                    form->addRow(caption, row);
+                } else {
+                    form->addRow(caption, input);
+                }
                 m_inputs.insert(column, input);
                 m_captions.insert(column, caption.chopped(1));
                 m_columns.append(column);
@@ -266,9 +281,39 @@ RecordFieldInputs::RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const 
             if (!sideStretches[s])
                 side[s]->addStretch(1);
             sides->addLayout(side[s], 1);
+            m_sides[tab][s] = side[s];
         }
         addTab(page, QLatin1String(tabCaptions[tab]));
     }
+}
+
+void RecordFieldInputs::reportEdits(const QString &column, QWidget *input)
+{
+    const auto edited = [this, column] { emit inputEdited(column); };
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        connect(edit, &QLineEdit::textEdited, this, edited);
+    else if (auto *combo = qobject_cast<QComboBox *>(input))
+        connect(combo, &QComboBox::editTextChanged, this, edited);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(input))
+        connect(memo, &QPlainTextEdit::textChanged, this, edited);
+    else if (auto *link = qobject_cast<GridWebLinkEditor *>(input))
+        connect(link->lineEdit(), &QLineEdit::textEdited, this, edited);
+    else if (auto *country = qobject_cast<GridCountryEditor *>(input))
+        connect(country->combo(), &QComboBox::currentIndexChanged, this, edited);
+    else if (auto *date = qobject_cast<NullableDateEdit *>(input))
+        connect(date, &NullableDateEdit::nullableDateChanged, this, edited);
+}
+
+void RecordFieldInputs::addSection(int tab, int side, QWidget *section)
+{
+    QVBoxLayout *layout = tab >= 0 && tab < 2 && side >= 0 && side < 2 ? m_sides[tab][side] : nullptr;
+    if (!layout)
+        return;
+    // Above the stretch that keeps the sections at the top, when there is one.
+    const int last = layout->count() - 1;
+    const bool stretchLast = last >= 0 && layout->itemAt(last)->spacerItem();
+    section->setParent(widget(tab));
+    layout->insertWidget(stretchLast ? last : layout->count(), section);
 }
 
 QString RecordFieldInputs::caption(const QString &column) const

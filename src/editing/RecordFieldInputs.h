@@ -8,6 +8,8 @@
 #include <optional>
 
 class CachedDataSet;
+class QCheckBox;
+class QVBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,8 +43,12 @@ class RecordFieldInputs : public QTabWidget
 {
     Q_OBJECT
 public:
+    // With ticks, each input has a box beside it that says whether its
+    // value is to be written (one value for many records).
+    enum class Ticks { None, Beside };
     // `columns`: any of DefaultValueFields()' columns.
-    RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const QStringList &columns, QWidget *parent = nullptr);
+    RecordFieldInputs(TDMKalvor &dm, TDMKalvorList &lists, const QStringList &columns, QWidget *parent = nullptr,
+                      Ticks ticks = Ticks::None);
 
     const QStringList &columns() const { return m_columns; }
     QWidget *input(const QString &column) const { return m_inputs.value(column); }
@@ -59,17 +65,29 @@ public:
     void clear();
     // Shows the tab of a column's input and puts the focus there.
     void focusInput(const QString &column);
+    // The box beside a column's input (null without ticks).
+    QCheckBox *tick(const QString &column) const { return m_ticks.value(column); }
+    // A section of the caller's own in one of a tab's two columns (0 left,
+    // 1 right), below the inputs there.
+    void addSection(int tab, int side, QWidget *section);
     // Countries were renamed in the country list opened from the country
     // input: what shows their names elsewhere is stale.
     bool countriesRenamed() const { return m_countriesRenamed; }
 
+signals:
+    // The user changed what an input holds (also when it is emptied).
+    void inputEdited(const QString &column);
+
 private:
     QString inputText(const QString &column) const;
+    void reportEdits(const QString &column, QWidget *input);
 
     TDMKalvor &m_dm;
     TDMKalvorList &m_lists;
     QStringList m_columns;
     QHash<QString, QWidget *> m_inputs;
     QHash<QString, QString> m_captions;
+    QHash<QString, QCheckBox *> m_ticks;
+    QVBoxLayout *m_sides[2][2] = {};
     bool m_countriesRenamed = false;
 };
