@@ -1,6 +1,4 @@
-#include "ScriptedDatabaseUi.h"
-#include "TestFolder.h"
-#include "TestSql.h"
+#include "CollectionPageScene.h"
 
 #include "collection/CollectionGridModel.h"
 #include "collection/FormKalvorCollection.h"
@@ -31,38 +29,21 @@ namespace {
 
 // A file with three records and the Collection page showing `pageSize` of
 // them at a time.
-struct Scene
+struct Scene : CollectionPageScene
 {
-    TestFolder folder;
-    ScriptedDatabaseUi ui;
-    TDMKalvor dm{&ui};
-    std::unique_ptr<TfrmKalvorCollection> page;
     QList<int> ids;
 
     bool open(int pageSize = 1000)
     {
-        qputenv("KALVOR_USER_FOLDER", QFile::encodeName(folder.dataPath(QStringLiteral("user"))));
-        Settings().load();
-        Settings().FPageSize = pageSize;
-        const QString file = folder.dataPath(QStringLiteral("multi.fdb"));
-        if (!CreateDatabase(dm, file, false, ui) || !dm.SetConnection(file))
+        if (!create(QStringLiteral("multi.fdb")))
             return false;
+        Settings().FPageSize = pageSize;
         for (const char *name : {"Alpha", "Beta", "Gamma"}) {
             exec(QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, GROUP_NAME, CUSTOM1) VALUES (?, 'G', 'c')"), {QLatin1String(name)});
             ids.append(scalar(QStringLiteral("SELECT MAX(ID) FROM BAN_COLLECTION")).toInt());
         }
-        exec(QStringLiteral("UPDATE BAN_STATISTICS SET REC_COUNT = 3 WHERE ID = 1"));
-        page = std::make_unique<TfrmKalvorCollection>(dm);
-        page->setListModule(nullptr);
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get()))
-            return false;
-        page->FormActivate(true);
-        return QTest::qWaitFor([&] { return !page->inProgress() && page->mainDataSet().rowCount() == std::min(3, pageSize); }, 20000);
+        return showPage(std::min(3, pageSize));
     }
-    void exec(const QString &sql, const QVariantList &params = {}) { ExecSql(dm.ADConnection1, sql, params); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return ScalarSql(dm.ADConnection1, sql, params); }
     QVariant column(int id, const char *column)
     {
         return scalar(QStringLiteral("SELECT %1 FROM BAN_COLLECTION WHERE ID = ?").arg(QLatin1String(column)), {id});
