@@ -90,6 +90,9 @@ public:
     // that reached no view (a row of the details double-clicked): its list
     // drops down as for a click in the grid.
     void noteClick(const QModelIndex &index) { m_clickedCell = QPersistentModelIndex(index); }
+    // A dialog opened from one of its editors (the country list) is open:
+    // the focus moving to it and back is no reason to end the edit.
+    bool editorDialogOpen() const { return !m_modalEditor.isNull(); }
 
 signals:
     // The country list dialog opened from a Country editor was closed.

@@ -185,25 +185,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     // Both sides of a record large: from the right panel's pictures (titled
     // with NAME_YEAR) and from a card of the same series (with its NAME).
     const auto openPictures = [this](qint64 id, const QString &title) {
-        if (!m_dataModule.isConnected() || id <= 0)
-            return;
-        RecordPictureBytes sides;
-        try {
-            sides = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, true).value(int(id));
-            // A side with a small picture only shows that one.
-            if (sides.front.isEmpty() || sides.back.isEmpty()) {
-                const RecordPictureBytes small = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, false).value(int(id));
-                if (sides.front.isEmpty())
-                    sides.front = small.front;
-                if (sides.back.isEmpty())
-                    sides.back = small.back;
-            }
-        } catch (const KalvorError &e) {
-            if (DatabaseUi *ui = m_dataModule.ui())
-                ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
-            return;
-        }
-        TfrmKalvorDlgPictureDouble::Open(sides.front, sides.back, title, this);
+        TfrmKalvorDlgPictureDouble::OpenRecord(m_dataModule, id, title, this);
     };
     connect(m_detailsRight, &TfrmKalvorCollectionDetailsRight::picturesClicked, this,
             [this, openPictures](qint64 id) { openPictures(id, m_detailsRight->nameYear()); });
@@ -237,7 +219,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (!FMainGridEdit || FKeptRefusedEdits || !now || m_grid->isAncestorOf(now) || QApplication::activeModalWidget() ||
-            QApplication::activePopupWidget())
+            QApplication::activePopupWidget() || (m_editDelegate && m_editDelegate->editorDialogOpen()))
             return;
         SaveMainDataSet();
     });
@@ -354,6 +336,14 @@ void TfrmKalvorCollection::setListModule(TDMKalvorList *lists)
     auto *editors = new CollectionGridEditDelegate(
         m_dataModule, *editorLists, [grid = m_grid](int column) { return grid->model()->fieldOf(column); }, m_grid);
     m_grid->setEditDelegate(editors);
+    connect(editors, &CollectionGridEditDelegate::countryListClosed, this, [this](bool renamed) {
+        if (!renamed)
+            return;
+        FGridCountriesRenamed = true;
+        // The edit may have ended while the list was open.
+        if (!FMainGridEdit)
+            QTimer::singleShot(0, this, &TfrmKalvorCollection::followCountryRenames);
+    });
     delete m_editDelegate;
     m_editDelegate = editors;
     // The purchases and sales below the list write with the same lists.
@@ -407,6 +397,10 @@ bool TfrmKalvorCollection::SaveMainDataSet()
         FMainGridEdit = keepEditing;
         m_grid->setGridEditMode(keepEditing);
         FSaving = false;
+        // A rename made from a Country cell is followed once the grid's
+        // rows are written, after whatever called for the save.
+        if (FGridCountriesRenamed && !keepEditing)
+            QTimer::singleShot(0, this, &TfrmKalvorCollection::followCountryRenames);
     });
     m_grid->setGridEditMode(false); // an open editor hands over what was typed
     if (FDetailsEdit)

@@ -15,6 +15,7 @@
 
 class CachedDataSet;
 class CollectionDetailsEditing;
+class CollectionGridEditDelegate;
 class CollectionLoader;
 class CollectionSearchIndexer;
 class DataSetTableModel;
@@ -321,7 +322,8 @@ private:
     void reloadListsOfColumns(const QStringList &columns);
     // A line in the debug tab, when there is one.
     void debugLine(const QString &line);
-    // After a details edit ended: a country rename made meanwhile is followed.
+    // After a details or grid edit ended: a country rename made meanwhile,
+    // from a Country editor's list, is followed.
     void followCountryRenames();
 
     TDMKalvor &m_dataModule;
@@ -394,7 +396,10 @@ private:
     bool FKeptRefusedEdits = false;
     // Default values that cannot be used and were already reported.
     DefaultValueNotices FDefaultValueNotices;
-    QObject *m_editDelegate = nullptr;
+    CollectionGridEditDelegate *m_editDelegate = nullptr;
+    // Countries were renamed from a Country cell of grid edit mode; the
+    // page follows once what was typed in the grid is written.
+    bool FGridCountriesRenamed = false;
     bool FLoaded = false;
     bool FActivated = false; // the first load has been asked for
     QElapsedTimer FLoadWatch;

@@ -12,6 +12,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 CollectionDetailsEditing *TfrmKalvorCollection::detailsEditing()
 {
     if (!m_detailsEditing) {
@@ -98,8 +100,14 @@ bool TfrmKalvorCollection::SaveDetailsEdit(bool askDiscard)
 
 void TfrmKalvorCollection::followCountryRenames()
 {
-    // Not while a refused value waits in its editor: the reload would drop it.
-    if (!FDetailsEdit && m_detailsEditing && m_detailsEditing->takeCountriesRenamed())
+    // Not while a value waits in an editor or the grid: the reload would
+    // drop it.
+    if (FDetailsEdit || FMainGridEdit || tabMain->hasPendingChanges())
+        return;
+    bool renamed = std::exchange(FGridCountriesRenamed, false);
+    if (m_detailsEditing && m_detailsEditing->takeCountriesRenamed())
+        renamed = true;
+    if (renamed)
         CountriesRenamed();
 }
 

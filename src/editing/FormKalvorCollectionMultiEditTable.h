@@ -4,8 +4,11 @@
 #include <QSet>
 #include <QStringList>
 
+#include "collection/GridLayouts.h"
+
 class CachedDataSet;
-class DataSetTableModel;
+class CollectionPictureCache;
+class MultiEditTableModel;
 class QAction;
 class QSortFilterProxyModel;
 class QTableView;
@@ -51,11 +54,22 @@ private:
     void onCellChanged(int row, int field);
     void showCurrent();
     void dropChanges();
+    // The layout store's view of the table's columns, and back.
+    GridLayout currentLayout() const;
+    void applyLayout(const GridLayout &layout);
+    bool picturesShown() const;
+    // Rows as high as a picture while a picture column shows.
+    void followPictureColumns();
+    // The editable list a column offers, or null.
+    CachedDataSet *valueListOf(const QString &field) const;
+    // Reads the lists of shown list columns not read yet.
+    void openValueLists(bool withBox);
 
     TDMKalvor &m_dm;
     TDMKalvorList &m_lists;
     CachedDataSet &m_list;
-    DataSetTableModel *m_model;
+    CollectionPictureCache *m_pictures;
+    MultiEditTableModel *m_model;
     QSortFilterProxyModel *m_rows;
     QTableView *tvMultiEdit;
     TfrmKalvorCollectionDetailsRight *m_details;

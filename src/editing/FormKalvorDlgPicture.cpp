@@ -1,8 +1,11 @@
 #include "editing/FormKalvorDlgPicture.h"
 
+#include "collection/CollectionPictureCache.h"
 #include "common/QorFunctions.h"
 #include "common/QorSettings.h"
 #include "editing/PictureViewerPlacement.h"
+#include "db/DataModuleKalvor.h"
+#include "db/DatabaseUi.h"
 #include "platform/KalvorError.h"
 
 #include <QAction>
@@ -258,4 +261,26 @@ TfrmKalvorDlgPictureDouble *TfrmKalvorDlgPictureDouble::Open(const QByteArray &f
     viewer->show();
     viewer->activateWindow();
     return viewer;
+}
+
+TfrmKalvorDlgPictureDouble *TfrmKalvorDlgPictureDouble::OpenRecord(TDMKalvor &dm, qint64 id, const QString &title, QWidget *owner)
+{
+    if (!dm.isConnected() || id <= 0)
+        return nullptr;
+    RecordPictureBytes sides;
+    try {
+        sides = ReadRecordPictureBytes(dm.ADConnection1, {int(id)}, true).value(int(id));
+        if (sides.front.isEmpty() || sides.back.isEmpty()) {
+            const RecordPictureBytes small = ReadRecordPictureBytes(dm.ADConnection1, {int(id)}, false).value(int(id));
+            if (sides.front.isEmpty())
+                sides.front = small.front;
+            if (sides.back.isEmpty())
+                sides.back = small.back;
+        }
+    } catch (const KalvorError &e) {
+        if (DatabaseUi *ui = dm.ui())
+            ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
+        return nullptr;
+    }
+    return Open(sides.front, sides.back, title, owner);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 
 class PictureCanvas;
+class TDMKalvor;
 
 // The picture viewers: a window without modality that shows one picture
 // (TfrmKalvorDlgPicture, "Image") or the front above the back
@@ -54,6 +55,10 @@ public:
     TfrmKalvorDlgPictureDouble(const QByteArray &front, const QByteArray &back, const QString &title, QWidget *owner = nullptr);
     static TfrmKalvorDlgPictureDouble *Open(const QByteArray &front, const QByteArray &back, const QString &title,
                                             QWidget *owner = nullptr);
+    // Both sides of a stored record: the large pictures, a side without one
+    // showing its small picture. Nothing opens without a file or a record;
+    // a failed read is reported through the data module's questions.
+    static TfrmKalvorDlgPictureDouble *OpenRecord(TDMKalvor &dm, qint64 id, const QString &title, QWidget *owner = nullptr);
 };
 
 // One picture fitted into the widget, centred, kept in its proportions. An

@@ -4,6 +4,7 @@
 
 #include "collection/CollectionDetailsEditing.h"
 #include "collection/CollectionGridEditors.h"
+#include "collection/CollectionGridModel.h"
 #include "collection/CollectionStatusPanel.h"
 #include "collection/FormKalvorCollection.h"
 #include "collection/FormKalvorCollectionDetails.h"
@@ -109,6 +110,7 @@ private slots:
     void editorFollowsChangesMadeElsewhere();
     void listDropsDownAtOnce_data();
     void listDropsDownAtOnce();
+    void countryRenameReachesThePage_data();
     void countryRenameReachesThePage();
     void notesAreEditedOnSeveralLines_data();
     void notesAreEditedOnSeveralLines();
@@ -312,24 +314,51 @@ void TestDetailsEditing::listDropsDownAtOnce()
     QVERIFY(!combo->view()->isVisible());
 }
 
+void TestDetailsEditing::countryRenameReachesThePage_data()
+{
+    QTest::addColumn<bool>("inGrid");
+    QTest::newRow("from the details") << false;
+    QTest::newRow("from a Country cell of the list") << true;
+}
+
 void TestDetailsEditing::countryRenameReachesThePage()
 {
+    QFETCH(bool, inGrid);
     DetailsScene s;
     QVERIFY(s.open(QStringLiteral("rename.fdb")));
-    // A country of the user's own (system ones cannot be renamed), held by Gamma.
+    // A country of the user's own (system ones cannot be renamed), held by
+    // Beta and Gamma; Gamma's is edited, Beta's row must follow too.
     s.exec(QStringLiteral("INSERT INTO BAN_COUNTRY (NAME, SYS) VALUES ('Zed''s Land', 0)"));
     const int zed = s.scalar(QStringLiteral("SELECT ID FROM BAN_COUNTRY WHERE NAME = 'Zed''s Land'")).toInt();
-    s.exec(QStringLiteral("UPDATE BAN_COLLECTION SET COU_ID = ?, COU_NAME = 'Zed''s Land' WHERE NAME = 'Gamma'"), {zed});
+    s.exec(QStringLiteral("UPDATE BAN_COLLECTION SET COU_ID = ?, COU_NAME = 'Zed''s Land' WHERE NAME IN ('Beta', 'Gamma')"), {zed});
     s.page->FormActivate(true);
     const CachedDataSet &list = s.page->mainDataSet();
     const qint64 gamma = s.idOf(QStringLiteral("Gamma"));
-    QTRY_COMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), QStringLiteral("Zed's Land"));
+    const qint64 beta = s.idOf(QStringLiteral("Beta"));
+    const auto shownName = [&](qint64 id) { return list.value(list.findRow(id), QStringLiteral("COU_NAME")).toString(); };
+    QTRY_COMPARE(shownName(gamma), QStringLiteral("Zed's Land"));
     QTRY_VERIFY(!s.page->inProgress());
     QVERIFY(s.showRow(int(list.findRow(gamma))));
 
-    auto *editor = qobject_cast<GridCountryEditor *>(s.doubleClick(QStringLiteral("COU_ID")));
+    GridCountryEditor *editor = nullptr;
+    const auto restore = qScopeGuard([] { Settings().FMainDataSetDblClickTableEdit = false; });
+    if (inGrid) {
+        Settings().FMainDataSetDblClickTableEdit = true;
+        s.page->grid()->setView(GridView::tvListDetails);
+        QTableView *table = s.page->grid()->tvListDetails();
+        CollectionGridModel *model = s.page->grid()->model();
+        const QModelIndex cell = model->index(int(list.findRow(gamma)), model->columnOf(QStringLiteral("COU_ID")));
+        QVERIFY(cell.isValid());
+        table->scrollTo(cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        QVERIFY(s.page->gridEditMode());
+        QTRY_VERIFY((editor = table->findChild<GridCountryEditor *>()));
+    } else {
+        editor = qobject_cast<GridCountryEditor *>(s.doubleClick(QStringLiteral("COU_ID")));
+    }
     QVERIFY(editor);
-    QTRY_VERIFY(editor->combo()->view()->isVisible());
+    if (!inGrid) // the details' list drops down at once
+        QTRY_VERIFY(editor->combo()->view()->isVisible());
     editor->combo()->hidePopup();
     const QString renamed = QStringLiteral("Zed's Ísland");
     bool found = false;
@@ -343,15 +372,22 @@ void TestDetailsEditing::countryRenameReachesThePage()
     QTRY_VERIFY(dialog.seen());
     QVERIFY(found);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(s.page->detailsEditing()->isEditing());
     QCOMPARE(editor->combo()->currentText(), renamed);
     // The file holds the new name; the page's rows follow once the edit is
-    // over (here dropped), without a reload asked for by anyone else.
-    QCOMPARE(s.scalar(QStringLiteral("SELECT COU_NAME FROM BAN_COLLECTION WHERE ID = ?"), {gamma}).toString(), renamed);
-    QCOMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), QStringLiteral("Zed's Land"));
-    QTest::keyClick(editor->combo(), Qt::Key_Escape);
-    QTRY_VERIFY(!s.page->detailsEditMode());
-    QTRY_COMPARE(list.value(list.findRow(gamma), QStringLiteral("COU_NAME")).toString(), renamed);
+    // over, without a reload asked for by anyone else.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT COU_NAME FROM BAN_COLLECTION WHERE ID = ?"), {beta}).toString(), renamed);
+    QCOMPARE(shownName(beta), QStringLiteral("Zed's Land"));
+    if (inGrid) {
+        QVERIFY(s.page->gridEditMode());
+        s.page->grid()->setCurrentRow(int(list.findRow(beta)));
+        QTRY_VERIFY(!s.page->gridEditMode());
+    } else {
+        QVERIFY(s.page->detailsEditing()->isEditing());
+        QTest::keyClick(editor->combo(), Qt::Key_Escape);
+        QTRY_VERIFY(!s.page->detailsEditMode());
+    }
+    QTRY_COMPARE(shownName(beta), renamed);
+    QTRY_COMPARE(shownName(gamma), renamed);
 }
 
 void TestDetailsEditing::notesAreEditedOnSeveralLines_data()

@@ -10,12 +10,16 @@
 #include "db/KalvorDataBaseManagment.h"
 #include "editing/FormKalvorCollectionMultiEdit.h"
 #include "editing/FormKalvorCollectionMultiEditTable.h"
+#include "editing/FormKalvorDlgPicture.h"
 #include "editing/RecordFieldInputs.h"
 #include "lists/DataModuleKalvorList.h"
 #include "lists/FormKalvorMultiSelectKeywords.h"
 #include "platform/data/CachedDataSet.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -83,6 +87,7 @@ private slots:
     void everyMatchingRecordBeyondTheWindow();
     void tableWindowOffersNewValuesAndSaves();
     void tableWindowKeepsRefusedEditsUntilCancelled();
+    void tableWindowLayoutPicturesAndLists();
 };
 
 void TestMultiEditWindows::ticksFollowTheInputs()
@@ -367,6 +372,78 @@ void TestMultiEditWindows::tableWindowKeepsRefusedEditsUntilCancelled()
     QVERIFY(!s.page->mainDataSet().hasPendingChanges());
     for (int id : s.ids)
         QVERIFY(s.column(id, "CUSTOM2").isNull());
+}
+
+void TestMultiEditWindows::tableWindowLayoutPicturesAndLists()
+{
+    Scene s;
+    QVERIFY(s.open());
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "JPG"));
+    s.exec(QStringLiteral("UPDATE BAN_COLLECTION SET IMAGE_FRONT_SMALL = ? WHERE ID = ?"), {jpeg, s.ids[0]});
+    TDMKalvorList *lists = s.page->filterPanel()->listModule();
+    lists->tabDenomination.close();
+    lists->tabShape.close();
+    int opened = 0;
+    s.page->execMultiEditTable = [&](TfrmKalvorCollectionMultiEditTable &window) {
+        window.show();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTableView *table = window.table();
+            // The lists of the shown list columns are read under a box; a
+            // hidden column's list is not.
+            QTRY_VERIFY(lists->tabDenomination.isOpen());
+            QVERIFY(!lists->tabShape.isOpen());
+            QVERIFY(s.ui.busyStatuses.contains(QStringLiteral("Loading Lookup Data...")));
+            const int front = window.columnOf(QStringLiteral("IMAGE_FRONT_SMALL"));
+            const int name = window.columnOf(QStringLiteral("NAME"));
+            QHeaderView *header = table->horizontalHeader();
+            if (opened++ == 0) {
+                // Pictures hidden at first; "Show Images" shows them, rows as high as a picture.
+                QVERIFY(table->isColumnHidden(front));
+                window.action(QStringLiteral("acnShowImages"))->trigger();
+                QVERIFY(!table->isColumnHidden(front));
+                QCOMPARE(table->verticalHeader()->defaultSectionSize(), 80);
+                const QModelIndex alpha = table->model()->index(0, front);
+                QCOMPARE(table->model()->index(0, name).data().toString(), QStringLiteral("Alpha"));
+                QTRY_VERIFY(alpha.data(Qt::DecorationRole).value<QImage>().width() > 0);
+                QVERIFY(table->model()->index(1, front).data(Qt::DecorationRole).isNull());
+                // The user's arrangement: Name moved last, Denomination hidden.
+                header->moveSection(header->visualIndex(name), header->count() - 1);
+                table->setColumnHidden(window.columnOf(QStringLiteral("DENOMINATION")), true);
+                // A click on the panel's pictures shows both sides large.
+                emit window.details()->picturesClicked(s.ids[0]);
+                const auto viewer = [] {
+                    for (QWidget *w : QApplication::topLevelWidgets()) {
+                        if (auto *v = qobject_cast<TfrmKalvorDlgPictureDouble *>(w); v && v->isVisible())
+                            return v;
+                    }
+                    return static_cast<TfrmKalvorDlgPictureDouble *>(nullptr);
+                };
+                QVERIFY(viewer());
+                QCOMPARE(viewer()->windowTitle(), window.details()->nameYear());
+                viewer()->close();
+            } else {
+                // Kept from the last window; "Restore Defaults" brings the designed one back.
+                QVERIFY(!table->isColumnHidden(front));
+                QVERIFY(table->isColumnHidden(window.columnOf(QStringLiteral("DENOMINATION"))));
+                QVERIFY(header->visualIndex(name) > header->visualIndex(window.columnOf(QStringLiteral("UNIQUE_NUMBER"))));
+                window.action(QStringLiteral("acnRestoreDefaults"))->trigger();
+                QVERIFY(table->isColumnHidden(front));
+                QVERIFY(!table->isColumnHidden(window.columnOf(QStringLiteral("DENOMINATION"))));
+                QVERIFY(header->visualIndex(name) < header->visualIndex(window.columnOf(QStringLiteral("COU_ID"))));
+                QVERIFY(!window.action(QStringLiteral("acnShowImages"))->isChecked());
+            }
+            window.action(QStringLiteral("acnCancelAndClose"))->trigger();
+        }();
+        return false;
+    };
+    s.page->EditMultiTable();
+    s.page->EditMultiTable();
+    QCOMPARE(opened, 2);
 }
 
 QTEST_MAIN(TestMultiEditWindows)

@@ -53,6 +53,8 @@ public:
         return side == QLatin1Char('f') ? PictureSideChoice::Front : side == QLatin1Char('b') ? PictureSideChoice::Back : PictureSideChoice::Cancel;
     }
 
+    void busyBegin(const QString &status) override { busyStatuses.append(status); }
+
     QStringList messageTexts() const
     {
         QStringList texts;
@@ -64,6 +66,7 @@ public:
 
     QList<QPair<MessageKind, QString>> messages;
     QStringList questions;
+    QStringList busyStatuses; // every busy box, in turn
     QStringList initialFolders; // where each file or folder choice started
     QString answers;
     bool defaultAnswer = false;
