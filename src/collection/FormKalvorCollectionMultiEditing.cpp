@@ -42,6 +42,31 @@ BulkProgress bulkProgress(DatabaseUi *ui, const QString &status)
     };
 }
 
+// Loads asked for while a bulk write runs wait for its end, as during an
+// import: the progress box lets timers and queued calls run between the
+// slices, and a new list must not replace the rows under the write.
+class LoadsWaitForWrite
+{
+public:
+    explicit LoadsWaitForWrite(TfrmKalvorCollection &page)
+        : m_page(page)
+        , m_wasWaiting(page.multiInsert())
+    {
+        m_page.SetMultiInsert(true);
+    }
+    ~LoadsWaitForWrite()
+    {
+        if (!m_wasWaiting)
+            m_page.SetMultiInsert(false);
+    }
+    LoadsWaitForWrite(const LoadsWaitForWrite &) = delete;
+    LoadsWaitForWrite &operator=(const LoadsWaitForWrite &) = delete;
+
+private:
+    TfrmKalvorCollection &m_page;
+    bool m_wasWaiting;
+};
+
 } // namespace
 
 RecordTarget TfrmKalvorCollection::chosenTarget(qint64 *count) const
@@ -139,10 +164,13 @@ void TfrmKalvorCollection::EditMulti()
         };
         setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        result = EditMultiRecords(m_dataModule.ADConnection1, target, typed, QDateTime::currentDateTime(), countryName,
-                                  bulkProgress(ui, QStringLiteral("Editing Records...")));
-        if (ui)
-            ui->progressEnd();
+        {
+            const LoadsWaitForWrite wait(*this);
+            result = EditMultiRecords(m_dataModule.ADConnection1, target, typed, QDateTime::currentDateTime(), countryName,
+                                      bulkProgress(ui, QStringLiteral("Editing Records...")));
+            if (ui)
+                ui->progressEnd();
+        }
         QApplication::restoreOverrideCursor();
         setEnabled(true);
         if (result.ok)
@@ -225,10 +253,14 @@ void TfrmKalvorCollection::EditKeywords()
     const QDateTime now = QDateTime::currentDateTime();
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const BulkResult result = EditRecordKeywords(m_dataModule.ADConnection1, target, edit, now,
-                                                 one ? BulkProgress() : bulkProgress(ui, QStringLiteral("Editing Records...")));
-    if (ui && !one)
-        ui->progressEnd();
+    BulkResult result;
+    {
+        const LoadsWaitForWrite wait(*this);
+        result = EditRecordKeywords(m_dataModule.ADConnection1, target, edit, now,
+                                    one ? BulkProgress() : bulkProgress(ui, QStringLiteral("Editing Records...")));
+        if (ui && !one)
+            ui->progressEnd();
+    }
     QApplication::restoreOverrideCursor();
     setEnabled(true);
     if (!result.ok) {

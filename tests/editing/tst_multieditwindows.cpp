@@ -82,6 +82,7 @@ class TestMultiEditWindows : public QObject
 private slots:
     void ticksFollowTheInputs();
     void selectedRecordsGetTheTickedFields();
+    void loadsAskedForDuringABulkWriteWait();
     void failedSaveReopensWithTicksAndValues();
     void keywordsOfOneAndOfSeveralRecords();
     void everyMatchingRecordBeyondTheWindow();
@@ -161,6 +162,37 @@ void TestMultiEditWindows::selectedRecordsGetTheTickedFields()
     }
     QCOMPARE(s.column(s.ids[1], "NAME").toString(), QStringLiteral("Beta"));
     QVERIFY(s.column(s.ids[1], "CUSTOM2").isNull());
+}
+
+void TestMultiEditWindows::loadsAskedForDuringABulkWriteWait()
+{
+    // Between slices the progress box lets timers and queued calls run; a
+    // load one of them asks for must not replace the rows under the write.
+    Scene s;
+    QVERIFY(s.open());
+    s.select({s.rowOf(s.ids[0]), s.rowOf(s.ids[2])});
+    int asked = 0;
+    bool loadedMeanwhile = false;
+    s.ui.onProgress = [&](const QString &, int, int) {
+        ++asked;
+        s.page->SetDataSetMain(true);
+        loadedMeanwhile = loadedMeanwhile || s.page->inProgress();
+    };
+    QSignalSpy loads(s.page.get(), &TfrmKalvorCollection::loadFinished);
+    s.page->execMultiEditDialog = [&](TfrmKalvorCollectionMultiEdit &dialog) {
+        QTest::keyClicks(lineEdit(dialog.inputs(), "CUSTOM2"), QStringLiteral("z"));
+        dialog.action(QStringLiteral("acnSaveAndClose"))->trigger();
+        return dialog.result() == QDialog::Accepted;
+    };
+    s.page->EditMulti();
+    QVERIFY(asked > 0);
+    QVERIFY(!loadedMeanwhile);
+    QVERIFY2(s.ui.messages.isEmpty(), qPrintable(s.ui.lastMessage()));
+    // The load asked for is made once the write is over.
+    QTRY_VERIFY(loads.count() > 0);
+    QTRY_VERIFY(!s.page->inProgress());
+    for (int id : {s.ids[0], s.ids[2]})
+        QCOMPARE(s.page->mainDataSet().value(s.rowOf(id), QStringLiteral("CUSTOM2")).toString(), QStringLiteral("z"));
 }
 
 void TestMultiEditWindows::failedSaveReopensWithTicksAndValues()

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the questions of database operations and dialogs as a test scripts
 // them, and keeps everything that was said.
 class ScriptedDatabaseUi : public DatabaseUi
@@ -54,6 +56,12 @@ public:
     }
 
     void busyBegin(const QString &status) override { busyStatuses.append(status); }
+    // Called where a progress box would paint (and let timers run).
+    void progress(const QString &status, int maximum, int position) override
+    {
+        if (onProgress)
+            onProgress(status, maximum, position);
+    }
 
     QStringList messageTexts() const
     {
@@ -67,6 +75,7 @@ public:
     QList<QPair<MessageKind, QString>> messages;
     QStringList questions;
     QStringList busyStatuses; // every busy box, in turn
+    std::function<void(const QString &, int, int)> onProgress;
     QStringList initialFolders; // where each file or folder choice started
     QString answers;
     bool defaultAnswer = false;
