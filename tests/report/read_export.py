@@ -34,7 +34,7 @@ def cells_odt(path):
     from odf.opendocument import load
     from odf.text import P
     doc = load(path)
-    for p in doc.text.getElementsByType(P):
+    for p in doc.getElementsByType(P):
         text = odf_text(p)
         if text:
             yield text
@@ -70,6 +70,18 @@ def cells_html(path):
         tree = html5lib.parse(f, namespaceHTMLElements=False)
     for td in tree.iter("td"):
         text = "".join(td.itertext())
+        if text:
+            yield text
+
+
+def cells_rtf(path):
+    # unrtf's own HTML, read as HTML: its plain text loses the accents.
+    import subprocess
+    import html5lib
+    page = subprocess.run(["unrtf", "--html", path], check=True, capture_output=True).stdout
+    tree = html5lib.parse(page, namespaceHTMLElements=False)
+    for td in tree.iter("td"):
+        text = "".join(td.itertext()).strip()
         if text:
             yield text
 

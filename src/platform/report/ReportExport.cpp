@@ -232,25 +232,38 @@ QString RtfText(const QString &text)
             continue;
         else if (u < 0x80)
             out += c;
+        else if (u >= 0xa0 && u <= 0xff) // the same in Windows-1252, the document's code page
+            out += QStringLiteral("\\'%1").arg(u, 2, 16, QLatin1Char('0'));
         else
             out += QStringLiteral("\\u%1?").arg(qint16(u)); // signed 16 bits, as the format asks
     }
     return out;
 }
 
-// One text file written whole from the grid.
-ReportExportOutcome WriteText(const QString &file, const QByteArray &bytes)
+// One file written under a temporary name by write(), which returns why it
+// failed or nothing, and then renamed over the target.
+ReportExportOutcome WriteStaged(const QString &file, const std::function<QString(const QString &temporary)> &write)
 {
     StagedFiles staged;
     QString error;
     const QString temporary = staged.add(file, &error);
     if (temporary.isEmpty())
         return Failed(error);
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
-        return Failed(WriteFailedText(file, out.errorString()));
-    out.close();
+    error = write(temporary);
+    if (!error.isEmpty())
+        return Failed(WriteFailedText(file, error));
     return Commit(staged, {file});
+}
+
+// One text file written whole from the grid.
+ReportExportOutcome WriteText(const QString &file, const QByteArray &bytes)
+{
+    return WriteStaged(file, [&](const QString &temporary) {
+        QFile out(temporary);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+            return out.errorString();
+        return QString();
+    });
 }
 
 QByteArray Csv(const ReportGrid &grid)
@@ -400,11 +413,6 @@ bool ZipAdd(zip_t *zip, const char *name, const QByteArray &bytes, bool store)
 
 ReportExportOutcome WriteOds(const ReportGrid &grid, const QString &file)
 {
-    StagedFiles staged;
-    QString error;
-    const QString temporary = staged.add(file, &error);
-    if (temporary.isEmpty())
-        return Failed(error);
     QString content = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -434,35 +442,27 @@ ReportExportOutcome WriteOds(const ReportGrid &grid, const QString &file)
         "</manifest:manifest>");
     const QByteArray mimetype = QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet");
     const QByteArray contentBytes = content.toUtf8();
-    int zipError = 0;
-    zip_t *zip = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE | ZIP_CREATE, &zipError);
-    if (!zip)
-        return Failed(WriteFailedText(file, QStringLiteral("the archive could not be made")));
-    // The type goes first and uncompressed, as readers look for it there.
-    const bool added = ZipAdd(zip, "mimetype", mimetype, true) && ZipAdd(zip, "content.xml", contentBytes, false)
-                       && ZipAdd(zip, "meta.xml", meta, false) && ZipAdd(zip, "META-INF/manifest.xml", manifest, false);
-    if (!added) {
-        error = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        return Failed(WriteFailedText(file, error));
-    }
-    if (zip_close(zip) != 0) {
-        error = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        return Failed(WriteFailedText(file, error));
-    }
-    return Commit(staged, {file});
+    return WriteStaged(file, [&](const QString &temporary) {
+        int zipError = 0;
+        zip_t *zip = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE | ZIP_CREATE, &zipError);
+        if (!zip)
+            return QStringLiteral("the archive could not be made");
+        // The type goes first and uncompressed, as readers look for it there.
+        const bool added = ZipAdd(zip, "mimetype", mimetype, true) && ZipAdd(zip, "content.xml", contentBytes, false)
+                           && ZipAdd(zip, "meta.xml", meta, false)
+                           && ZipAdd(zip, "META-INF/manifest.xml", manifest, false);
+        if (!added || zip_close(zip) != 0) {
+            const QString error = QString::fromUtf8(zip_strerror(zip));
+            zip_discard(zip);
+            return error;
+        }
+        return QString();
+    });
 }
 
 ReportExportOutcome WriteOdt(const ReportGrid &grid, const QString &file)
 {
-    StagedFiles staged;
-    QString error;
-    const QString temporary = staged.add(file, &error);
-    if (temporary.isEmpty())
-        return Failed(error);
     QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentTitle, QString());
     QTextCursor cursor(&document);
     if (grid.columns > 0 && !grid.rows.isEmpty()) {
         QTextTableFormat format;
@@ -472,10 +472,10 @@ ReportExportOutcome WriteOdt(const ReportGrid &grid, const QString &file)
             for (int c = 0; c < grid.columns; ++c)
                 table->cellAt(r, c).firstCursorPosition().insertText(XmlSafeText(grid.rows[r][c]));
     }
-    QTextDocumentWriter writer(temporary, "odf");
-    if (!writer.write(&document))
-        return Failed(WriteFailedText(file, QStringLiteral("the document writer failed")));
-    return Commit(staged, {file});
+    return WriteStaged(file, [&](const QString &temporary) {
+        QTextDocumentWriter writer(temporary, "odf");
+        return writer.write(&document) ? QString() : QStringLiteral("the document writer failed");
+    });
 }
 
 ExportedView GridView(const ReportGrid &grid, const QString &title)
@@ -528,6 +528,7 @@ ReportGrid BuildReportGrid(const ReportEngine &engine, int firstPage, int lastPa
             QString &cell = rows[rowIndex][edge];
             cell = cell.isEmpty() ? item.text : cell + QLatin1Char(' ') + item.text;
         }
+        control.report(p - range.first + 1, range.last - range.first + 1);
     }
     int column = 0;
     for (auto it = edges.begin(); it != edges.end(); ++it)
