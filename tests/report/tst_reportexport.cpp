@@ -153,9 +153,12 @@ void TestReportExport::pdfReadBack()
     const QString one = m_dir.filePath(QStringLiteral("one.pdf"));
     QVERIFY(ExportReport(*m_engine, ReportExportFormat::Pdf, {one}).result.ok);
     const QStringList lines = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), one, QStringLiteral("-")});
-    const QString text = lines.join(QLatin1Char('\n'));
+    // pdftotext guesses the blanks from the gaps between glyphs and drops
+    // the narrow ones: the texts are compared without them.
+    const QString text = lines.join(QString()).remove(QLatin1Char(' '));
     int at = 0;
-    for (const QString &expected : Expected) {
+    for (QString expected : Expected) {
+        expected.remove(QLatin1Char(' '));
         const int found = int(text.indexOf(expected, at));
         QVERIFY2(found >= 0, qPrintable(expected + QStringLiteral(" not after ") + QString::number(at) + QLatin1Char('\n') + text));
         at = found + int(expected.size());

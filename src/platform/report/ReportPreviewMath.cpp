@@ -26,7 +26,7 @@ int ReportPreviewGeometry::pageAt(int y) const
         return 0;
     const int step = pagePixels().height() + gap;
     // The gap above a page belongs to it.
-    return std::clamp((y - gap / 2) / step, 0, pageCount - 1);
+    return std::clamp(y / step, 0, pageCount - 1);
 }
 
 QVector<int> ReportPreviewGeometry::visiblePages(int top, int height) const

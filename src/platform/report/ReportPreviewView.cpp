@@ -28,6 +28,7 @@ void ReportPreviewView::setEngine(std::shared_ptr<const ReportEngine> engine)
     m_cache.clear();
     m_painted.clear();
     m_lastCurrent = -1;
+    m_pinnedPage = -1;
     m_geometry.pageMm = m_engine ? m_engine->layout().pageSize : QSizeF(210, 297);
     m_geometry.pageCount = m_engine ? m_engine->pageCount() : 0;
     updateScrollBars();
@@ -57,8 +58,21 @@ void ReportPreviewView::setEmptyText(const QString &text)
 
 int ReportPreviewView::currentPage() const
 {
-    // The page at the top third of the view: the one being read.
-    return m_geometry.pageAt(verticalScrollBar()->value() + viewport()->height() / 3);
+    // A page chosen stays current while the view stays where it put it,
+    // even when the last pages cannot scroll to the top.
+    const int scroll = verticalScrollBar()->value();
+    if (m_pinnedPage >= 0 && m_pinnedPage < m_geometry.pageCount && scroll == m_pinnedScroll)
+        return m_pinnedPage;
+    // Otherwise the page in the upper part of the view: the one being read.
+    const int offset = std::min(viewport()->height() / 3, m_geometry.pagePixels().height() / 2);
+    return m_geometry.pageAt(scroll + offset);
+}
+
+void ReportPreviewView::pin(int page)
+{
+    m_pinnedPage = page;
+    m_pinnedScroll = verticalScrollBar()->value();
+    noteCurrentPage();
 }
 
 void ReportPreviewView::setCurrentPage(int page)
@@ -67,7 +81,7 @@ void ReportPreviewView::setCurrentPage(int page)
         return;
     page = std::clamp(page, 0, m_geometry.pageCount - 1);
     verticalScrollBar()->setValue(m_geometry.pageTop(page) - m_geometry.gap);
-    noteCurrentPage();
+    pin(page);
 }
 
 void ReportPreviewView::setZoom(double zoom)
@@ -106,17 +120,18 @@ void ReportPreviewView::changeZoom(double zoom)
         return;
     const ReportPreviewGeometry before = m_geometry;
     const int page = currentPage();
+    int scroll = verticalScrollBar()->value();
+    // From the page being read, even when the view's top shows the one before.
+    if (before.pageAt(scroll) != page)
+        scroll = before.pageTop(page) - before.gap;
     m_geometry.zoom = zoom;
     m_cache.clear();
     updateScrollBars();
-    // Keeps the page being read: its top third stays where it was.
-    int scroll = ReportScrollAfterZoom(before, m_geometry, verticalScrollBar()->value());
-    if (m_geometry.pageAt(scroll + viewport()->height() / 3) != page && zoom >= 0.75)
-        scroll = m_geometry.pageTop(page) - m_geometry.gap;
-    verticalScrollBar()->setValue(scroll);
+    verticalScrollBar()->setValue(ReportScrollAfterZoom(before, m_geometry, scroll));
     viewport()->update();
     emit zoomChanged(zoom);
-    noteCurrentPage();
+    if (m_geometry.pageCount > 0)
+        pin(page);
 }
 
 void ReportPreviewView::updateScrollBars()

@@ -57,6 +57,7 @@ private:
     void changeZoom(double zoom);
     QImage pageImage(int page);
     void noteCurrentPage();
+    void pin(int page);
 
     std::shared_ptr<const ReportEngine> m_engine;
     ReportPreviewGeometry m_geometry;
@@ -69,4 +70,6 @@ private:
     QList<Cached> m_cache;
     QList<int> m_painted;
     int m_lastCurrent = -1;
+    int m_pinnedPage = -1;
+    int m_pinnedScroll = 0;
 };
