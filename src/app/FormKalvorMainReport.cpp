@@ -55,6 +55,7 @@ TfrmKalvorMainReport::TfrmKalvorMainReport(std::shared_ptr<const ReportData> dat
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_ribbon = new RibbonBar(this);
+    m_ribbon->applicationButton()->hide(); // the window has no backstage
     layout->addWidget(m_ribbon);
     auto *splitter = new QSplitter(this);
     m_thumbnails = new ReportPreviewView(splitter);

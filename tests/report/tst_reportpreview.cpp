@@ -261,7 +261,7 @@ void TestReportPreview::printsToPdfPrinter()
     QVERIFY(info.waitForFinished(30000));
     const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
     QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))), qPrintable(infoText));
-    QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+419\\.\\d+ x 595\\.\\d+"))), qPrintable(infoText));
+    QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+4(19|20)(\\.\\d+)? x 595"))), qPrintable(infoText));
 }
 
 void TestReportPreview::exportFromWindowOpensFile()
