@@ -163,8 +163,10 @@ QImage ReportPreviewView::pageImage(int page)
 void ReportPreviewView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
+    // The desk the pages lie on, whatever the style sheet gives viewports.
+    painter.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
     if (!m_engine || m_geometry.pageCount == 0) {
-        painter.setPen(palette().color(QPalette::BrightText));
+        painter.setPen(Qt::white);
         painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
         return;
     }
