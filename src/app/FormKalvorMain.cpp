@@ -3,6 +3,7 @@
 #include "app/FormKalvorDatabaseBackupRestore.h"
 #include "app/FormKalvorDatabaseManage.h"
 #include "app/FormKalvorDlgAbout.h"
+#include "app/FormKalvorMainReport.h"
 #include "app/FormKalvorPlaceholderPage.h"
 #include "app/KalvorIcons.h"
 #include "collection/FormKalvorCollection.h"
@@ -279,7 +280,7 @@ void TfrmKalvorMain::createRibbon()
                           action(QStringLiteral("acnEditKeywords"))});
     edit->addSmallColumn({action(QStringLiteral("acnEditMultiTable")), action(QStringLiteral("acnEditStatus"))});
     RibbonGroup *printing = collection->addGroup(QStringLiteral("Printing"));
-    printing->addLargeButton(later(QStringLiteral("Print Preview"), QStringLiteral("report")));
+    printing->addLargeButton(action(QStringLiteral("acnPrintPreview")));
     RibbonGroup *filter = collection->addGroup(QStringLiteral("Filter and Sort"));
     filter->addLargeButton(action(QStringLiteral("acnAdvancedFilter")));
     filter->addSmallColumn({action(QStringLiteral("acnClearFilter")),
@@ -572,6 +573,9 @@ void TfrmKalvorMain::createGridActions()
            [](TfrmKalvorCollection *page) { page->grid()->MngGridLayouts(2); });
     onPage(QStringLiteral("acnPrintCurrentView"), QStringLiteral("Print Current View"), QStringLiteral("print"),
            [](TfrmKalvorCollection *page) { page->PrintCurrentView(); });
+    onPage(QStringLiteral("acnPrintPreview"), QStringLiteral("Print Preview"), QStringLiteral("report"),
+           [this](TfrmKalvorCollection *page) { ShowCollectionPrintPreview(this, page->mainDataSet()); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
     const struct
     {
         const char *name;
