@@ -189,15 +189,7 @@ TfrmKalvorCollection::TfrmKalvorCollection(TDMKalvor &dataModule, QWidget *paren
             return;
         RecordPictureBytes sides;
         try {
-            sides = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, true).value(int(id));
-            // A side with a small picture only shows that one.
-            if (sides.front.isEmpty() || sides.back.isEmpty()) {
-                const RecordPictureBytes small = ReadRecordPictureBytes(m_dataModule.ADConnection1, {int(id)}, false).value(int(id));
-                if (sides.front.isEmpty())
-                    sides.front = small.front;
-                if (sides.back.isEmpty())
-                    sides.back = small.back;
-            }
+            sides = ReadRecordViewerPictures(m_dataModule.ADConnection1, int(id));
         } catch (const KalvorError &e) {
             if (DatabaseUi *ui = m_dataModule.ui())
                 ui->showMessage(DatabaseUi::MessageKind::Error, e.message());
