@@ -216,6 +216,7 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
     }
     outer->addWidget(top);
     m_pageWindow = options.pageWindow;
+    m_changeMarkDigit = options.changeMarkDigit;
     if (!m_pageWindow) {
         for (QWidget *w : {static_cast<QWidget *>(dbeParItemsFrom), static_cast<QWidget *>(dbeParItemsTo),
                            static_cast<QWidget *>(labItemsCount), static_cast<QWidget *>(windowDash)})
@@ -752,7 +753,7 @@ void TfrmKalvorCollectionFilterPanel::FillFilterCheckList(int line)
     } catch (const KalvorError &) {
         return;
     }
-    const bool changed = lists->TakeChangeMark(*source.list, 3);
+    const bool changed = lists->TakeChangeMark(*source.list, m_changeMarkDigit);
     if (!changed && source.list->rowCount() == l.check->entryCount())
         return;
     const int column = source.list->fieldIndex(source.shownColumn);

@@ -28,6 +28,9 @@ struct FilterPanelOptions
     QString placeholder = QStringLiteral("Search Records");
     QString allFieldsCaption = QStringLiteral("Search By All Fields");
     bool pageWindow = true;
+    // The digit of the lookup lists' change mark this panel takes when it
+    // refills a check list; each page that shows the panel has its own.
+    int changeMarkDigit = 3;
 };
 
 // The filter panel above the Collection page's list. Collapsed it shows the
@@ -190,6 +193,7 @@ private:
 
     bool m_expanded = false;
     bool m_pageWindow = true;
+    int m_changeMarkDigit = 3;
     bool m_mainFilterActive = false;
     bool m_coloured = false;
     bool m_statusFilterStale = true;

@@ -19,6 +19,10 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -178,6 +182,7 @@ TfrmKalvorStatistics::TfrmKalvorStatistics(TDMKalvor &dataModule, QWidget *paren
     options.placeholder = QStringLiteral("Filter Records");
     options.allFieldsCaption = QStringLiteral("Filter By All Fields");
     options.pageWindow = false;
+    options.changeMarkDigit = 2;
     panFilter = new TfrmKalvorCollectionFilterPanel(dataModule, this, options);
     layout->addWidget(panFilter);
 
@@ -186,6 +191,12 @@ TfrmKalvorStatistics::TfrmKalvorStatistics(TDMKalvor &dataModule, QWidget *paren
     m_tabs->setDocumentMode(true);
     tvStatisticsChart = new StatisticsChartView(m_tabs);
     m_tabs->addTab(tvStatisticsChart, QStringLiteral("Diagram"));
+    auto *saveChartButton = new QToolButton(m_tabs);
+    saveChartButton->setObjectName(QStringLiteral("btnSaveChart"));
+    saveChartButton->setText(QStringLiteral("Save Chart..."));
+    saveChartButton->setAutoRaise(true);
+    m_tabs->setCornerWidget(saveChartButton, Qt::TopRightCorner);
+    connect(saveChartButton, &QToolButton::clicked, this, [this] { onSaveChart(); });
 
     auto *tablePage = new QWidget(m_tabs);
     auto *tableLayout = new QVBoxLayout(tablePage);
@@ -760,6 +771,54 @@ void TfrmKalvorStatistics::onAdvancedFilter()
         m_ribbon.advancedFilter->setChecked(panFilter->isExpanded());
     panFilter->searchBox()->setFocus();
     SetFilterCaptionColor();
+}
+
+void TfrmKalvorStatistics::onSaveChart()
+{
+    QString filter = QStringLiteral("PNG Image (*.png)");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart"), Settings().FUserExportsPath,
+                                                QStringLiteral("PNG Image (*.png);;SVG Image (*.svg)"), &filter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) && !path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        path += filter.startsWith(QLatin1String("SVG")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (!saveChart(path))
+        QMessageBox::warning(this, QStringLiteral("Save Chart"), QStringLiteral("The chart could not be written to\n") + path);
+}
+
+bool TfrmKalvorStatistics::saveChart(const QString &path)
+{
+    QChart *chart = tvStatisticsChart->view->chart();
+    if (!chart)
+        return false;
+    const QString title = StatisticsChartTitle(cbViewBy->currentText(), m_statusFilters->QuickFilterCaption(), FDatabaseName,
+                                               StatisticsTotal(m_rows));
+    chart->setTitle(title);
+    const auto untitled = qScopeGuard([chart] { chart->setTitle(QString()); });
+    const QSize size = tvStatisticsChart->view->size().expandedTo(QSize(800, 500));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(title);
+        QPainter painter(&svg);
+        tvStatisticsChart->view->render(&painter, QRectF(QPointF(0, 0), size));
+    } else {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            tvStatisticsChart->view->render(&painter, QRectF(QPointF(0, 0), size));
+        }
+        if (!image.save(&file, "PNG"))
+            return false;
+    }
+    return file.commit();
 }
 
 void TfrmKalvorStatistics::storeTableLayout() const

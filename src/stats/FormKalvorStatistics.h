@@ -63,6 +63,12 @@ public:
     // before stay then.
     bool SetDataSetStatistics();
 
+    // "Save Chart...": the chart as shown, with a title naming the view,
+    // the filter, the file and the total, as PNG or (by the name's ending)
+    // SVG. Written to a temporary name and renamed over the target; false,
+    // with nothing written, when that fails.
+    bool saveChart(const QString &path);
+
     ChartKind chartKind() const { return m_kind; }
     void setChartKind(ChartKind kind);
     const QVector<StatisticsRow> &rows() const { return m_rows; }
@@ -110,6 +116,7 @@ private:
     void onClear();
     void onClearFilter();
     void onAdvancedFilter();
+    void onSaveChart();
     void rebuildChart();
     void showRows();
     void syncDiagramButtons();

@@ -4,6 +4,7 @@
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 
@@ -275,4 +276,15 @@ QString FormatStatisticsCount(qint64 count)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     return count < 0 ? QStringLiteral("-") + english.toString(-count) : english.toString(count);
+}
+
+QString StatisticsChartTitle(const QString &viewCaption, const QString &filterCaption, const QString &databaseFile, qint64 total)
+{
+    QStringList parts{viewCaption.trimmed()};
+    if (!filterCaption.isEmpty())
+        parts.append(filterCaption);
+    if (!databaseFile.isEmpty())
+        parts.append(QFileInfo(databaseFile).fileName());
+    parts.append(QStringLiteral("Total: ") + FormatStatisticsCount(total));
+    return parts.join(QStringLiteral(" \u2014 "));
 }

@@ -97,3 +97,7 @@ QString StatisticsSettingsSection(); // "Statistics"
 qint64 StatisticsTotal(const QVector<StatisticsRow> &rows);
 // A count as the table shows it: thousands separated, negative with "-".
 QString FormatStatisticsCount(qint64 count);
+
+// The title written into a saved chart: the view, the quick-filter caption
+// when one is set, the file's name and the total of the counts.
+QString StatisticsChartTitle(const QString &viewCaption, const QString &filterCaption, const QString &databaseFile, qint64 total);

@@ -180,7 +180,7 @@ void TestStatistics::views_data()
     QTest::addColumn<int>("filter"); // 0 none, 1 status "have" ticked, 2 search "Portraits" in Series
     QTest::addColumn<QStringList>("expected");
 
-    const auto row = [](const QString &name, int count) { return name + QLatin1Char('=') + QString::number(count); };
+    const auto row = [](const QString &name, int count) -> QString { return name + QLatin1Char('=') + QString::number(count); };
     QTest::newRow("status: same names share a row") << 0 << 0 << QStringList{row(haveName, 3), row(wishName, 1)};
     QTest::newRow("country: no NULL row") << 1 << 0 << QStringList{row(countryA, 2), row(countryB, 1)};
     QTest::newRow("series: an empty text is a row") << 2 << 0 << QStringList{QStringLiteral("=1"), row(QStringLiteral("Portraits"), 2)};
@@ -217,6 +217,7 @@ void TestStatistics::views()
         state.searchText = QStringLiteral("portr");
         state.searchField = 3; // Series
     }
+    std::sort(expected.begin(), expected.end());
     QCOMPARE(shown(read(view, state)), expected);
 }
 
@@ -280,6 +281,10 @@ void TestStatistics::chartOrder()
     QCOMPARE(FormatStatisticsCount(1234567), QStringLiteral("1,234,567"));
     QCOMPARE(FormatStatisticsCount(-1234), QStringLiteral("-1,234"));
     QCOMPARE(FormatStatisticsCount(0), QStringLiteral("0"));
+    QCOMPARE(StatisticsChartTitle(QStringLiteral("Sold To "), QString(), QStringLiteral("/x/My Notes.fdb"), 1234),
+             QStringLiteral("Sold To \u2014 My Notes.fdb \u2014 Total: 1,234"));
+    QCOMPARE(StatisticsChartTitle(QStringLiteral("Country"), QStringLiteral("Status: Have"), QString(), 0),
+             QStringLiteral("Country \u2014 Status: Have \u2014 Total: 0"));
 }
 
 void TestStatistics::chartPaging()

@@ -54,6 +54,7 @@ private slots:
     void eachKindRenders();
     void searchAndClearFilter();
     void choicesSurviveThePage();
+    void saveChart();
 
 private:
     PageFile m_file;
@@ -263,6 +264,30 @@ void TestStatisticsPage::choicesSurviveThePage()
     QCOMPARE(m_page->itemsPerPageBox()->currentIndex(), 5);
     QCOMPARE(m_page->chartKind(), ChartKind::Line);
     QVERIFY(m_actions.viewLine->isChecked());
+}
+
+void TestStatisticsPage::saveChart()
+{
+    const QString png = m_file.folder.dataPath(QStringLiteral("chart.png"));
+    const QString svg = m_file.folder.dataPath(QStringLiteral("chart.svg"));
+    QVERIFY(m_page->saveChart(png));
+    QImage image(png);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() >= 800);
+    QVERIFY(m_page->saveChart(svg));
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // The title names the view, the file and the total.
+    QVERIFY(text.contains("Country"));
+    QVERIFY(text.contains("page.fdb"));
+    QVERIFY(text.contains("Total: 27"));
+    // A target that cannot be written leaves nothing behind.
+    const QString missing = m_file.folder.dataPath(QStringLiteral("no such folder/chart.png"));
+    QVERIFY(!m_page->saveChart(missing));
+    QVERIFY(!QFile::exists(missing));
+    // The chart on screen keeps no title.
+    QVERIFY(qobject_cast<QChartView *>(m_page->chartView())->chart()->title().isEmpty());
 }
 
 QTEST_MAIN(TestStatisticsPage)
