@@ -234,13 +234,9 @@ TfrmKalvorHome::TfrmKalvorHome(TDMKalvor &dataModule, QWidget *parent)
     auto *panel = new QWidget;
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(6, 6, 6, 6);
+    // The pane's header already names the page; the pin stands beside it.
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Home"), panel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
-    titleRow->addWidget(title, 1);
+    titleRow->addStretch(1);
     m_pin = new NavigationPanePin(panel);
     titleRow->addWidget(m_pin);
     panelLayout->addLayout(titleRow);

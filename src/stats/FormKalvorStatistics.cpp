@@ -240,14 +240,8 @@ TfrmKalvorStatistics::TfrmKalvorStatistics(TDMKalvor &dataModule, QWidget *paren
 
     FNavBarControl = buildNavigationPanel();
 
-    // The footer stands under the Count column as the table is laid out.
-    const auto placeFooter = [this] {
-        QHeaderView *header = tvStatisticsTable->horizontalHeader();
-        const int right = tvStatisticsTable->width() - header->sectionViewportPosition(1) - header->sectionSize(1);
-        labTotal->setContentsMargins(6, 3, std::max(6, right), 3);
-    };
-    connect(tvStatisticsTable->horizontalHeader(), &QHeaderView::sectionResized, this, placeFooter);
-    connect(tvStatisticsTable->horizontalHeader(), &QHeaderView::sectionMoved, this, placeFooter);
+    connect(tvStatisticsTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
+    connect(tvStatisticsTable->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooter(); });
 
     connect(panFilter, &TfrmKalvorCollectionFilterPanel::searchRequested, this, [this] { onSearch(); });
     connect(panFilter, &TfrmKalvorCollectionFilterPanel::clearRequested, this, [this] { onClear(); });
@@ -328,13 +322,10 @@ QWidget *TfrmKalvorStatistics::buildNavigationPanel()
     layout->setContentsMargins(0, 0, 0, 6);
     layout->setSpacing(4);
 
+    // The pane's header already names the page; the pin stands beside it.
     auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(6, 6, 6, 0);
-    QLabel *title = groupCaption(QStringLiteral("Statistics"), panel);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.2);
-    title->setFont(big);
-    titleRow->addWidget(title, 1);
+    titleRow->setContentsMargins(6, 0, 6, 0);
+    titleRow->addStretch(1);
     m_pin = new NavigationPanePin(panel);
     titleRow->addWidget(m_pin);
     layout->addLayout(titleRow);
@@ -356,6 +347,7 @@ QWidget *TfrmKalvorStatistics::buildNavigationPanel()
     viewBy->addWidget(groupCaption(QStringLiteral("View Parameters"), panel));
     auto *form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     parItemsPerPage = new QComboBox(panel);
     parItemsPerPage->setObjectName(QStringLiteral("parItemsPerPage"));
     parItemsPerPage->addItems(ItemsPerPageCaptions());
@@ -596,11 +588,15 @@ void TfrmKalvorStatistics::rebuildChart()
     for (const StatisticsRow &r : page)
         top = std::max(top, r.recCount);
 
+    // Counts are whole numbers: ticks at whole steps, about five of them.
     const auto valueAxis = [top] {
         auto *axis = new QValueAxis;
-        axis->setRange(0, std::max<qint64>(top, 1));
-        axis->setLabelFormat(QStringLiteral("%i"));
-        axis->applyNiceNumbers();
+        const qint64 step = std::max<qint64>(1, (top + 4) / 5);
+        axis->setRange(0, double(std::max<qint64>(step, ((top + step - 1) / step) * step)));
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(double(step));
+        axis->setLabelFormat(QStringLiteral("%.0f"));
         return axis;
     };
     if (m_kind == ChartKind::Pie) {
@@ -673,8 +669,18 @@ void TfrmKalvorStatistics::scrollChart(int steps)
     rebuildChart();
 }
 
+// The footer stands under the Count column as the table is laid out.
+void TfrmKalvorStatistics::placeFooter()
+{
+    QHeaderView *header = tvStatisticsTable->horizontalHeader();
+    const int right = tvStatisticsTable->width() - header->sectionViewportPosition(1) - header->sectionSize(1);
+    labTotal->setContentsMargins(6, 3, std::max(6, right), 3);
+}
+
 bool TfrmKalvorStatistics::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == tvStatisticsTable && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeFooter();
     if (event->type() == QEvent::Wheel && isVisible() && m_tabs->currentWidget() == tvStatisticsChart) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         // A wheel event unused by its widget travels on to the parents and

@@ -122,6 +122,7 @@ private:
     void syncDiagramButtons();
     void updatePin();
     void scrollChart(int steps);
+    void placeFooter();
     void storeTableLayout() const;
     void restoreTableLayout();
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -28,7 +29,7 @@ QTreeWidgetItem *statusRow(QTreeWidget *tree, const QString &name)
     for (int g = 0; g < tree->topLevelItemCount(); ++g) {
         QTreeWidgetItem *group = tree->topLevelItem(g);
         for (int c = 0; c < group->childCount(); ++c) {
-            if (group->child(c)->text(0).startsWith(name + QLatin1String(" (")) || group->child(c)->text(0) == name)
+            if (group->child(c)->text(0).startsWith(name + QLatin1String("  (")) || group->child(c)->text(0) == name)
                 return group->child(c);
         }
     }
@@ -55,6 +56,7 @@ private slots:
     void searchAndClearFilter();
     void choicesSurviveThePage();
     void saveChart();
+    void countryCountIsTheCollections();
 
 private:
     PageFile m_file;
@@ -288,6 +290,32 @@ void TestStatisticsPage::saveChart()
     QVERIFY(!QFile::exists(missing));
     // The chart on screen keeps no title.
     QVERIFY(qobject_cast<QChartView *>(m_page->chartView())->chart()->title().isEmpty());
+}
+
+void TestStatisticsPage::countryCountIsTheCollections()
+{
+    // The Home page shows the stored number of countries: a count narrowed
+    // by ticked statuses must not replace the collection's.
+    const auto stored = [this] {
+        FbTransaction tr(m_file.dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+        return tr.scalar(QStringLiteral("SELECT COUNTRY_COUNT FROM BAN_STATISTICS WHERE ID = 1")).toInt();
+    };
+    TfrmKalvorCollectionFilters filters(m_file.dm);
+    filters.SetViewByStatusGrid(false);
+    QTreeWidget *tree = filters.statusTree();
+    {
+        const QSignalBlocker blocker(tree);
+        statusRow(tree, haveName)->setCheckState(0, Qt::Checked);
+        statusRow(tree, QStringLiteral("all"))->setCheckState(0, Qt::Unchecked);
+    }
+    const int before = stored();
+    filters.SetDataSetFilteredBy(false);
+    QCOMPARE(filters.viewByList()->count() - 2, 13);
+    QCOMPARE(stored(), before);
+    filters.ResetQuickFilter();
+    filters.SetDataSetFilteredBy(false);
+    QCOMPARE(filters.viewByList()->count() - 2, 25);
+    QCOMPARE(stored(), 25);
 }
 
 QTEST_MAIN(TestStatisticsPage)
