@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -226,6 +227,8 @@ TfrmKalvorHome::TfrmKalvorHome(TDMKalvor &dataModule, QWidget *parent)
         }
     });
     rightScroll->setWidget(right);
+    // The links are read whole; the cards take what is left.
+    rightScroll->setMinimumWidth(right->sizeHint().width() + rightScroll->verticalScrollBar()->sizeHint().width());
     splitter->addWidget(left);
     splitter->addWidget(rightScroll);
     splitter->setStretchFactor(0, 3);

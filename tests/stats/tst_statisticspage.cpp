@@ -73,11 +73,19 @@ void TestStatisticsPage::initTestCase()
         const int wish = tr.scalar(QStringLiteral("SELECT ID FROM BAN_STATUS WHERE SYS_INDEX = 2")).toInt();
         haveName = tr.scalar(QStringLiteral("SELECT \"NAME\" FROM BAN_STATUS WHERE ID = ?"), {have}).toString();
         wishName = tr.scalar(QStringLiteral("SELECT \"NAME\" FROM BAN_STATUS WHERE ID = ?"), {wish}).toString();
+        QVector<int> countries;
+        {
+            FbStatement st(tr, QStringLiteral("SELECT FIRST 25 ID FROM BAN_COUNTRY ORDER BY ID"));
+            st.open();
+            while (st.fetch())
+                countries.append(st.value(0).toInt());
+        }
+        QCOMPARE(countries.size(), 25);
         // 25 countries, the first with most records: enough to page the chart.
         for (int i = 0; i < 25; ++i) {
             for (int n = 0; n < (i == 0 ? 3 : 1); ++n) {
-                FbStatement st(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_NAME) VALUES (?, ?) RETURNING ID"));
-                st.bindAll({QStringLiteral("Note %1").arg(i), QStringLiteral("Land %1").arg(i, 2, 10, QLatin1Char('0'))});
+                FbStatement st(tr, QStringLiteral("INSERT INTO BAN_COLLECTION (NAME, COU_ID, COU_NAME) VALUES (?, ?, ?) RETURNING ID"));
+                st.bindAll({QStringLiteral("Note %1").arg(i), countries[i], QStringLiteral("Land %1").arg(i, 2, 10, QLatin1Char('0'))});
                 st.execute();
                 const int id = st.value(0).toInt();
                 tr.execute(QStringLiteral("INSERT INTO BAN_COL_STA_LINK (COL_ID, STA_ID) VALUES (?, ?)"), {id, i % 2 ? wish : have});
