@@ -3,10 +3,11 @@
 #include "app/FormKalvorDatabaseBackupRestore.h"
 #include "app/FormKalvorDatabaseManage.h"
 #include "app/FormKalvorDlgAbout.h"
+#include "app/FormKalvorHome.h"
 #include "app/FormKalvorMainReport.h"
-#include "app/FormKalvorPlaceholderPage.h"
 #include "app/KalvorIcons.h"
 #include "collection/FormKalvorCollection.h"
+#include "collection/FormKalvorCollectionFilters.h"
 #include "collection/FormKalvorCollectionGrid.h"
 #include "app/KalvorLook.h"
 #include "app/MainWindowPlacement.h"
@@ -25,6 +26,7 @@
 #include "lists/FormKalvorListStatus.h"
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
+#include "stats/FormKalvorStatistics.h"
 #include "web/CatalogLookupRefresher.h"
 #include "web/FormKalvorDlgOnlineAuctions.h"
 #include "web/QAPIDownloadControl.h"
@@ -160,6 +162,12 @@ void TfrmKalvorMain::createActions()
     // The Collection page's filter actions, reached from its ribbon tab.
     // Ctrl+Alt+X belongs to the page itself, so it works wherever the focus
     // is on the page without two actions claiming it.
+    makeAction(QStringLiteral("acnViewBar"), QStringLiteral("Bar Diagram"), QStringLiteral("chart-bar"))->setToolTip(QStringLiteral("Bar Diagram (V1)"));
+    makeAction(QStringLiteral("acnViewColumn"), QStringLiteral("Column Diagram"), QStringLiteral("chart-column"))->setToolTip(QStringLiteral("Column Diagram (V2)"));
+    makeAction(QStringLiteral("acnViewLine"), QStringLiteral("Line Diagram"), QStringLiteral("chart-line"))->setToolTip(QStringLiteral("Line Diagram (V3)"));
+    makeAction(QStringLiteral("acnViewPie"), QStringLiteral("Pie Diagram"), QStringLiteral("chart-pie"))->setToolTip(QStringLiteral("Pie Diagram (V4)"));
+    makeAction(QStringLiteral("acnStatisticsAdvancedFilter"), QStringLiteral("Advanced Filter"), QStringLiteral("filter"));
+    makeAction(QStringLiteral("acnStatisticsClearFilter"), QStringLiteral("Clear Filter"), QStringLiteral("clear-filter"));
     makeAction(QStringLiteral("acnAdvancedFilter"), QStringLiteral("Advanced Filter"), QStringLiteral("filter"));
     makeAction(QStringLiteral("acnClearFilter"), QStringLiteral("Clear Filter"), QStringLiteral("clear-filter"));
     connect(action(QStringLiteral("acnAdvancedFilter")), &QAction::triggered, this, [this] {
@@ -316,14 +324,13 @@ void TfrmKalvorMain::createRibbon()
 
     RibbonTab *statistics = m_ribbon->addTab(QStringLiteral("&Statistics"));
     modulesGroup(statistics);
+    // The page drives these once it exists (TfrmKalvorStatistics::setRibbonActions).
     RibbonGroup *charts = statistics->addGroup(QStringLiteral("View"));
-    charts->addLargeButton(later(QStringLiteral("Bar"), QStringLiteral("chart-bar")));
-    charts->addLargeButton(later(QStringLiteral("Column"), QStringLiteral("chart-column")));
-    charts->addLargeButton(later(QStringLiteral("Line"), QStringLiteral("chart-line")));
-    charts->addLargeButton(later(QStringLiteral("Pie"), QStringLiteral("chart-pie")));
+    for (const char *name : {"acnViewBar", "acnViewColumn", "acnViewLine", "acnViewPie"})
+        charts->addLargeButton(action(QLatin1String(name)));
     RibbonGroup *search = statistics->addGroup(QStringLiteral("Search"));
-    search->addLargeButton(later(QStringLiteral("Advanced Filter"), QStringLiteral("filter")));
-    search->addLargeButton(later(QStringLiteral("Clear Filter"), QStringLiteral("clear-filter")));
+    search->addLargeButton(action(QStringLiteral("acnStatisticsAdvancedFilter")));
+    search->addLargeButton(action(QStringLiteral("acnStatisticsClearFilter")));
     m_moduleTabs.insert(ModuleStatistics, statistics);
 
     m_dataTab = m_ribbon->addTab(QStringLiteral("&Data"));
@@ -841,7 +848,35 @@ void TfrmKalvorMain::onModuleChanged(int module)
     TQorTDIChildForm *form = m_pages.value(module);
     if (!form) {
         switch (module) {
-        case ModuleHome: form = new TfrmKalvorHome(m_dataModule); break;
+        case ModuleHome: {
+            auto *home = new TfrmKalvorHome(m_dataModule);
+            home->FbHomeLatestAddedRefresh = &FbHomeLatestAddedRefresh;
+            const auto onCollection = [this](const char *actionName) {
+                return [this, actionName] {
+                    activateModule(ModuleCollection);
+                    if (actionName && activeModule() == ModuleCollection)
+                        action(QLatin1String(actionName))->trigger();
+                };
+            };
+            connect(home, &TfrmKalvorHome::browseRequested, this, onCollection(nullptr));
+            connect(home, &TfrmKalvorHome::addSingleRequested, this, onCollection("acnAddSingle"));
+            connect(home, &TfrmKalvorHome::addAutomaticRequested, this, onCollection("acnAddWebSearch"));
+            connect(home, &TfrmKalvorHome::searchRequested, this, [this] {
+                activateModule(ModuleCollection);
+                // The advanced filter opens when it is closed; the search box then has the focus.
+                if (activeModule() == ModuleCollection && !action(QStringLiteral("acnAdvancedFilter"))->isChecked())
+                    action(QStringLiteral("acnAdvancedFilter"))->trigger();
+            });
+            connect(home, &TfrmKalvorHome::statisticsRequested, this, [this] { activateModule(ModuleStatistics); });
+            const std::pair<void (TfrmKalvorHome::*)(), const char *> forwarded[] = {
+                {&TfrmKalvorHome::backupRequested, "acnDatabaseBackup"}, {&TfrmKalvorHome::restoreRequested, "acnDatabaseRestore"},
+                {&TfrmKalvorHome::helpRequested, "acnHelpFile"},         {&TfrmKalvorHome::supportRequested, "acnOnlineSupport"},
+                {&TfrmKalvorHome::aboutRequested, "acnAbout"}};
+            for (const auto &[signal, name] : forwarded)
+                connect(home, signal, action(QLatin1String(name)), &QAction::trigger);
+            form = home;
+            break;
+        }
         case ModuleCollection: {
             auto *page = new TfrmKalvorCollection(m_dataModule);
             page->setListModule(m_lists);
@@ -861,15 +896,34 @@ void TfrmKalvorMain::onModuleChanged(int module)
             };
             connect(page, &TfrmKalvorCollection::currentRecordChanged, this, followRecord);
             connect(page, &TfrmKalvorCollection::loadFinished, this, followRecord);
+            // The list reloads after records were added or deleted and after
+            // pictures changed: the Home cards are read again next time.
+            connect(page, &TfrmKalvorCollection::loadFinished, this, [this] { FbHomeLatestAddedRefresh = true; });
             form = page;
             QTimer::singleShot(0, this, &TfrmKalvorMain::SetGridButtons);
             break;
         }
-        default: form = new TfrmKalvorStatistics(m_dataModule); break;
+        default: {
+            auto *page = new TfrmKalvorStatistics(m_dataModule);
+            page->setListModule(m_lists);
+            page->setRibbonActions({action(QStringLiteral("acnViewBar")), action(QStringLiteral("acnViewColumn")),
+                                    action(QStringLiteral("acnViewLine")), action(QStringLiteral("acnViewPie")),
+                                    action(QStringLiteral("acnStatisticsAdvancedFilter")),
+                                    action(QStringLiteral("acnStatisticsClearFilter"))});
+            form = page;
+            break;
+        }
         }
         form->FHost = this;
         form->FNavBar = m_navBar;
         m_pages.insert(module, form);
+        // The Statistics page's status tree follows the Collection page's
+        // rebuilds (statuses added, renamed or ticked on records there).
+        auto *collection = qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection));
+        auto *statisticsPage = qobject_cast<TfrmKalvorStatistics *>(m_pages.value(ModuleStatistics));
+        if (collection && statisticsPage)
+            connect(collection->quickFilters(), &TfrmKalvorCollectionFilters::statusTreeRebuilt, statisticsPage,
+                    [statisticsPage] { statisticsPage->SetViewByStatusGrid(true); }, Qt::UniqueConnection);
     }
     OpenFormInTab(form);
     form->FormActivate(false);

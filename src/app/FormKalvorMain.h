@@ -47,6 +47,10 @@ public:
     void SetTabCaption(TQorTDIChildForm *form, const QString &caption) override;
     void MaximizeFormFromNavBar(QToolButton *item);
 
+    // Set when the Collection page's records changed; the Home page reads
+    // its cards again at its next activation and clears it.
+    bool FbHomeLatestAddedRefresh = false;
+
     // While a catalogue download runs, database actions are refused.
     bool Downloading(bool showMessage);
     // Every page posts what the user typed in it before the file, the

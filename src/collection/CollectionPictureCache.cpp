@@ -381,3 +381,16 @@ QHash<int, RecordPictureBytes> ReadRecordPictureBytes(FbAttachment &attachment, 
     tr.commit();
     return out;
 }
+
+RecordPictureBytes ReadRecordViewerPictures(FbAttachment &attachment, int id)
+{
+    RecordPictureBytes sides = ReadRecordPictureBytes(attachment, {id}, true).value(id);
+    if (sides.front.isEmpty() || sides.back.isEmpty()) {
+        const RecordPictureBytes small = ReadRecordPictureBytes(attachment, {id}, false).value(id);
+        if (sides.front.isEmpty())
+            sides.front = small.front;
+        if (sides.back.isEmpty())
+            sides.back = small.back;
+    }
+    return sides;
+}

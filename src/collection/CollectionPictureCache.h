@@ -178,3 +178,6 @@ struct RecordPictureBytes
 };
 QHash<int, RecordPictureBytes> ReadRecordPictureBytes(FbAttachment &attachment, const QVector<int> &ids, bool large,
                                                       const std::function<bool()> &stop = {});
+// Both sides of one record for the two-picture viewer: the large pictures,
+// a side without one taking its small picture. Throws KalvorError.
+RecordPictureBytes ReadRecordViewerPictures(FbAttachment &attachment, int id);

@@ -125,7 +125,8 @@ QLineEdit *numberBox(QWidget *parent, const QString &name, int decimals, int wid
 
 } // namespace
 
-TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &dataModule, QWidget *parent)
+TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &dataModule, QWidget *parent,
+                                                                 const FilterPanelOptions &options)
     : QWidget(parent)
     , m_dataModule(dataModule)
 {
@@ -149,7 +150,7 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
     btnExpand->setFixedSize(20, 20);
     btnExpand->setToolTip(QStringLiteral("Advanced Filter"));
     row->addWidget(btnExpand);
-    labTitle = new QLabel(QStringLiteral("Filter"), top);
+    labTitle = new QLabel(options.title, top);
     QFont titleFont = labTitle->font();
     titleFont.setBold(true);
     labTitle->setFont(titleFont);
@@ -177,7 +178,9 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
         box->setToolTip(QStringLiteral("Records shown: first row (from 0) and end of the window"));
     }
     row->addWidget(dbeParItemsFrom);
-    row->addWidget(new QLabel(QStringLiteral("-"), top));
+    auto *windowDash = new QLabel(QStringLiteral("-"), top);
+    windowDash->setObjectName(QStringLiteral("windowDash"));
+    row->addWidget(windowDash);
     row->addWidget(dbeParItemsTo);
     labItemsCount = new QLabel(top);
     labItemsCount->setObjectName(QStringLiteral("labItemsCount"));
@@ -188,7 +191,7 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
 
     dbeFilterString = new QLineEdit(top);
     dbeFilterString->setObjectName(QStringLiteral("dbeFilterString"));
-    dbeFilterString->setPlaceholderText(QStringLiteral("Search Records"));
+    dbeFilterString->setPlaceholderText(options.placeholder);
     dbeFilterString->setFixedSize(SearchBoxWidth, ControlHeight + 2);
     {
         QPalette p = dbeFilterString->palette();
@@ -212,8 +215,16 @@ TfrmKalvorCollectionFilterPanel::TfrmKalvorCollectionFilterPanel(TDMKalvor &data
         row->addWidget(b);
     }
     outer->addWidget(top);
+    m_pageWindow = options.pageWindow;
+    m_changeMarkDigit = options.changeMarkDigit;
+    if (!m_pageWindow) {
+        for (QWidget *w : {static_cast<QWidget *>(dbeParItemsFrom), static_cast<QWidget *>(dbeParItemsTo),
+                           static_cast<QWidget *>(labItemsCount), static_cast<QWidget *>(windowDash)})
+            w->hide();
+    }
 
     panExpanded = buildExpandedPart();
+    dbeFilterFields->setItemText(0, options.allFieldsCaption);
     panExpanded->hide();
     outer->addWidget(panExpanded);
     outer->addStretch();
@@ -456,7 +467,7 @@ void TfrmKalvorCollectionFilterPanel::setWindow(PageWindow w)
 void TfrmKalvorCollectionFilterPanel::setItemsCount(qint64 recCount)
 {
     labItemsCount->setText(ItemsCountCaption(recCount));
-    labItemsCount->setVisible(recCount >= 0);
+    labItemsCount->setVisible(recCount >= 0 && m_pageWindow);
 }
 
 QString TfrmKalvorCollectionFilterPanel::searchText() const
@@ -742,7 +753,7 @@ void TfrmKalvorCollectionFilterPanel::FillFilterCheckList(int line)
     } catch (const KalvorError &) {
         return;
     }
-    const bool changed = lists->TakeChangeMark(*source.list, 3);
+    const bool changed = lists->TakeChangeMark(*source.list, m_changeMarkDigit);
     if (!changed && source.list->rowCount() == l.check->entryCount())
         return;
     const int column = source.list->fieldIndex(source.shownColumn);

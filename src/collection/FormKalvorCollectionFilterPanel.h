@@ -20,6 +20,19 @@ class QToolButton;
 class TDMKalvor;
 class TDMKalvorList;
 
+// The wording of the panel and whether it shows the page window; the
+// Statistics page uses the panel with a wording of its own and no window.
+struct FilterPanelOptions
+{
+    QString title = QStringLiteral("Filter");
+    QString placeholder = QStringLiteral("Search Records");
+    QString allFieldsCaption = QStringLiteral("Search By All Fields");
+    bool pageWindow = true;
+    // The digit of the lookup lists' change mark this panel takes when it
+    // refills a check list; each page that shows the panel has its own.
+    int changeMarkDigit = 3;
+};
+
 // The filter panel above the Collection page's list. Collapsed it shows the
 // title, the quick-filter caption, the page window and the search box;
 // expanded it adds the search field, year, date, status, parameter, money
@@ -29,7 +42,8 @@ class TfrmKalvorCollectionFilterPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmKalvorCollectionFilterPanel(TDMKalvor &dataModule, QWidget *parent = nullptr);
+    explicit TfrmKalvorCollectionFilterPanel(TDMKalvor &dataModule, QWidget *parent = nullptr,
+                                             const FilterPanelOptions &options = FilterPanelOptions());
     ~TfrmKalvorCollectionFilterPanel() override;
 
     // The lookup lists the parameter check lists take their entries from.
@@ -48,7 +62,7 @@ public:
     QString invalidNumbersMessage() const;
 
     // Empties every condition, puts the placeholder back, the field chooser
-    // to "Search By All Fields" and the operators to "  =", then
+    // to its first entry ("Search By All Fields") and the operators to "  =", then
     // UpdateMainFilterState.
     void ClearMainFilter();
     // Whether any field holds a filter; paints the panel accordingly.
@@ -178,6 +192,8 @@ private:
     QLineEdit *dbeFilterParQuantity1;
 
     bool m_expanded = false;
+    bool m_pageWindow = true;
+    int m_changeMarkDigit = 3;
     bool m_mainFilterActive = false;
     bool m_coloured = false;
     bool m_statusFilterStale = true;

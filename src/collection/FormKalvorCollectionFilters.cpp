@@ -178,7 +178,7 @@ QVector<bool> ticksAfterChange(const QVector<ListRow> &rows, int changed, bool *
 
 } // namespace
 
-TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, QWidget *parent)
+TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, QWidget *parent, bool withViewByList)
     : QWidget(parent)
     , m_dataModule(dataModule)
 {
@@ -197,8 +197,8 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
     tvStatus->setMinimumHeight(90);
     m_layout->addWidget(tvStatus, 2);
 
-    m_layout->addSpacing(4);
-    m_layout->addWidget(sectionCaption(QStringLiteral("View by"), this));
+    QLabel *viewByCaption = sectionCaption(QStringLiteral("View by"), this);
+    m_layout->addWidget(viewByCaption);
     cbViewBy = new QComboBox(this);
     cbViewBy->setObjectName(QStringLiteral("cbViewBy"));
     cbViewBy->addItems(ViewByCaptions(Settings().FRenameCustom3));
@@ -209,6 +209,14 @@ TfrmKalvorCollectionFilters::TfrmKalvorCollectionFilters(TDMKalvor &dataModule, 
     lstViewBy->setUniformItemSizes(true);
     lstViewBy->setTextElideMode(Qt::ElideMiddle);
     m_layout->addWidget(lstViewBy, 3);
+    if (!withViewByList) {
+        // Its rows stay at "(all)", so it never filters.
+        for (QWidget *w : {static_cast<QWidget *>(viewByCaption), static_cast<QWidget *>(cbViewBy), static_cast<QWidget *>(lstViewBy)})
+            w->hide();
+        m_layout->setStretchFactor(tvStatus, 1);
+    } else {
+        m_layout->insertSpacing(m_layout->indexOf(viewByCaption), 4);
+    }
 
     tmrViewByListStatus = new QTimer(this);
     tmrViewByListStatus->setSingleShot(true);
@@ -290,9 +298,10 @@ QVector<ViewByRow> TfrmKalvorCollectionFilters::readViewBy(ViewBy view)
     if (m_dataModule.isConnected()) {
         try {
             FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
-            rows = ReadViewByRows(tr, view, statusTicks());
+            const QList<QuickFilterTick> ticks = statusTicks();
+            rows = ReadViewByRows(tr, view, ticks);
             tr.commit();
-            if (view == ViewBy::Country)
+            if (view == ViewBy::Country && ticks.isEmpty())
                 storeCountryCount(int(rows.size()));
         } catch (const KalvorError &) {
             rows.clear(); // a refused query leaves the list with its own rows only
@@ -303,8 +312,9 @@ QVector<ViewByRow> TfrmKalvorCollectionFilters::readViewBy(ViewBy view)
 
 void TfrmKalvorCollectionFilters::storeCountryCount(int count)
 {
-    // The Statistics page shows how many countries the collection holds; the
-    // Country view has just counted them.
+    // The Home page shows how many countries the collection holds; the
+    // Country view has just counted them. Only counts over every record are
+    // stored: a count narrowed by ticked statuses is not the collection's.
     try {
         FbTransaction tr(m_dataModule.ADConnection1);
         tr.execute(QStringLiteral("UPDATE BAN_STATISTICS SET COUNTRY_COUNT = ? WHERE ID = 1 AND "
@@ -395,14 +405,14 @@ void TfrmKalvorCollectionFilters::RefillViewByInBackground(bool keepChecks, std:
         }
     }));
     connect(m_viewByReader.get(), &QThread::finished, this,
-            [this, view, request, keepChecks, then = std::move(then), generation, watch] {
+            [this, view, request, keepChecks, then = std::move(then), generation, watch, unfiltered = ticks.isEmpty()] {
                 m_viewByReader->wait();
                 m_viewByReader.reset();
                 const bool current = request == m_refillRequest && viewBy() == view && m_dataModule.connectionGeneration() == generation;
                 if (current) {
                     if (m_readFailed)
                         m_readViewBy.clear();
-                    else if (view == ViewBy::Country)
+                    else if (view == ViewBy::Country && unfiltered)
                         storeCountryCount(int(m_readViewBy.size()));
                     const bool found = fillViewBy(m_readViewBy, view, keepChecks);
                     logViewByTime(watch.elapsed());
@@ -476,6 +486,7 @@ bool TfrmKalvorCollectionFilters::fillStatusTree(const StatusTreeRows &data, boo
     if (found)
         system->child(0)->setCheckState(0, Qt::Unchecked);
     tvStatus->expandAll();
+    emit statusTreeRebuilt();
     return found || remembered.isEmpty();
 }
 

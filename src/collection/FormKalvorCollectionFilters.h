@@ -29,7 +29,9 @@ class TfrmKalvorCollectionFilters : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmKalvorCollectionFilters(TDMKalvor &dataModule, QWidget *parent = nullptr);
+    // Without the view-by list the widget is the status tree alone, as the
+    // Statistics page shows it (the page has a "View by" of its own).
+    explicit TfrmKalvorCollectionFilters(TDMKalvor &dataModule, QWidget *parent = nullptr, bool withViewByList = true);
 
     // Rebuild a list from the open file. With keepChecks the ticked rows are
     // ticked again; false when ticked values were not found again.
@@ -73,6 +75,8 @@ signals:
     void filterChanged(bool fromViewByList);
     // The lists' first fill on a worker has ended.
     void filled();
+    // The status tree was built again from the file.
+    void statusTreeRebuilt();
     // A status tick loaded the list without waiting for the view-by counts;
     // they are to be read again once the list is shown.
     void viewByCountsDue();

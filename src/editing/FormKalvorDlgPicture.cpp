@@ -269,14 +269,7 @@ TfrmKalvorDlgPictureDouble *TfrmKalvorDlgPictureDouble::OpenRecord(TDMKalvor &dm
         return nullptr;
     RecordPictureBytes sides;
     try {
-        sides = ReadRecordPictureBytes(dm.ADConnection1, {int(id)}, true).value(int(id));
-        if (sides.front.isEmpty() || sides.back.isEmpty()) {
-            const RecordPictureBytes small = ReadRecordPictureBytes(dm.ADConnection1, {int(id)}, false).value(int(id));
-            if (sides.front.isEmpty())
-                sides.front = small.front;
-            if (sides.back.isEmpty())
-                sides.back = small.back;
-        }
+        sides = ReadRecordViewerPictures(dm.ADConnection1, int(id));
     } catch (const KalvorError &e) {
         if (DatabaseUi *ui = dm.ui())
             ui->showMessage(DatabaseUi::MessageKind::Error, e.message());

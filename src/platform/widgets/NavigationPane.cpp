@@ -18,6 +18,14 @@ NavigationPane::NavigationPane(QWidget *parent)
     m_header = new QLabel(this);
     m_header->setObjectName(QStringLiteral("NavigationHeader"));
     layout->addWidget(m_header);
+    m_expand = new QToolButton(this);
+    m_expand->setObjectName(QStringLiteral("NavigationExpand"));
+    m_expand->setArrowType(Qt::RightArrow);
+    m_expand->setAutoRaise(true);
+    m_expand->setToolTip(QStringLiteral("Expand the navigation pane"));
+    m_expand->hide();
+    layout->addWidget(m_expand, 0, Qt::AlignHCenter);
+    connect(m_expand, &QToolButton::clicked, this, [this] { setCollapsed(false); });
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
     m_buttonArea = new QVBoxLayout;
@@ -66,6 +74,27 @@ void NavigationPane::setCurrentGroup(int index)
     emit currentGroupChanged(index);
 }
 
+void NavigationPane::setCollapsed(bool collapsed)
+{
+    if (collapsed == m_collapsed)
+        return;
+    m_collapsed = collapsed;
+    if (collapsed) {
+        m_expandedMinimumWidth = minimumWidth();
+        setMinimumWidth(0);
+        setMaximumWidth(40);
+    } else {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setMinimumWidth(m_expandedMinimumWidth);
+    }
+    m_header->setVisible(!collapsed);
+    m_stack->setVisible(!collapsed);
+    m_expand->setVisible(collapsed);
+    for (QAbstractButton *button : m_buttons->buttons())
+        static_cast<QToolButton *>(button)->setToolButtonStyle(collapsed ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    emit collapsedChanged(collapsed);
+}
+
 QToolButton *NavigationPane::addItem(int group, const QString &caption, const QIcon &icon)
 {
     QWidget *container = m_containers.value(group);
@@ -86,4 +115,34 @@ QToolButton *NavigationPane::addItem(int group, const QString &caption, const QI
 void NavigationPane::removeItem(QToolButton *item)
 {
     delete item;
+}
+
+NavigationPanePin::NavigationPanePin(QWidget *parent)
+    : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("imgPin"));
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (m_pane)
+            m_pane->setCollapsed(!m_pane->isCollapsed());
+    });
+    refresh();
+}
+
+void NavigationPanePin::setPane(NavigationPane *pane)
+{
+    if (pane == m_pane)
+        return;
+    disconnect(m_follow);
+    m_pane = pane;
+    if (pane)
+        m_follow = connect(pane, &NavigationPane::collapsedChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void NavigationPanePin::refresh()
+{
+    const bool collapsed = m_pane && m_pane->isCollapsed();
+    setArrowType(collapsed ? Qt::RightArrow : Qt::LeftArrow);
+    setToolTip(collapsed ? QStringLiteral("Expand the navigation pane") : QStringLiteral("Collapse the navigation pane"));
 }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QToolButton>
 #include <QWidget>
 
 class QButtonGroup;
@@ -29,16 +30,39 @@ public:
     QToolButton *addItem(int group, const QString &caption, const QIcon &icon);
     void removeItem(QToolButton *item);
 
+    // Collapsed, only a narrow strip with the group icons and a button that
+    // expands the pane again is left; the pages' pins toggle this.
+    void setCollapsed(bool collapsed);
+    bool isCollapsed() const { return m_collapsed; }
+
 signals:
+    void collapsedChanged(bool collapsed);
     void currentGroupChanged(int index);
     void itemClicked(QToolButton *item);
 
 private:
     QLabel *m_header;
+    QToolButton *m_expand;
+    bool m_collapsed = false;
+    int m_expandedMinimumWidth = 0;
     QStackedWidget *m_stack;
     QVBoxLayout *m_buttonArea;
     QButtonGroup *m_buttons;
     QList<QWidget *> m_containers;
     QList<QString> m_captions;
     int m_current = -1;
+};
+
+// The pin of a page's navigation panel: collapses or expands the pane and
+// shows which it will do. The page hands it the pane once it has one.
+class NavigationPanePin : public QToolButton
+{
+public:
+    explicit NavigationPanePin(QWidget *parent = nullptr);
+    void setPane(NavigationPane *pane);
+
+private:
+    void refresh();
+    NavigationPane *m_pane = nullptr;
+    QMetaObject::Connection m_follow;
 };
