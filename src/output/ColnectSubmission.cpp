@@ -296,15 +296,22 @@ ColnectResult RunColnectSubmission(const ColnectJob &job, const ColnectEvents &e
     // An archive for mailing is packed straight to the chosen path (through
     // a temporary file there) and goes nowhere else.
     const bool saveOnly = !job.saveArchiveTo.isEmpty();
-    if (run.exportRecords() && run.pack(saveOnly ? job.saveArchiveTo : archivePath)) {
-        if (saveOnly) {
-            sent = true;
-        } else if (!run.connected()) {
-            if (!run.cancelled())
-                run.fail(QStringLiteral("Server unavailable. Please check your internet connection."));
-        } else {
-            sent = run.upload(archivePath);
+    try {
+        if (run.exportRecords() && run.pack(saveOnly ? job.saveArchiveTo : archivePath)) {
+            if (saveOnly) {
+                sent = true;
+            } else if (!run.connected()) {
+                if (!run.cancelled())
+                    run.fail(QStringLiteral("Server unavailable. Please check your internet connection."));
+            } else {
+                sent = run.upload(archivePath);
+            }
         }
+    } catch (const std::exception &e) {
+        // Whatever went wrong, the folder below is removed and nothing is
+        // marked.
+        sent = false;
+        run.fail(QString::fromUtf8(e.what()));
     }
 
     run.step(ColnectStep::Deleting);

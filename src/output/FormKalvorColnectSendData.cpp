@@ -346,7 +346,6 @@ void TfrmKalvorColnectSendData::Start(const QString &saveArchiveTo)
 
     // What the worker asks of the user is asked here, on the UI thread,
     // while the worker waits for the answer.
-    QPointer<TfrmKalvorColnectSendData> self(this);
     auto ask = [this](const std::function<bool()> &question) {
         bool answer = false;
         QMetaObject::invokeMethod(this, [&] { answer = question(); }, Qt::BlockingQueuedConnection);

@@ -5,7 +5,7 @@
 #include "ScriptedDatabaseUi.h"
 #include "TestFolder.h"
 #include "TestSql.h"
-#include "web/StandInService.h"
+#include "StandInService.h"
 
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -170,7 +170,7 @@ void TestColnectDialog::saveArchiveMarksNothing()
     QVERIFY(z);
     QCOMPARE(zip_get_num_entries(z, 0), zip_int64_t(1));
     zip_close(z);
-    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mail me.zip")});
+    QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mail me.zip")});
     QVERIFY(ScalarSql(m_dm->ADConnection1, QStringLiteral("SELECT RECORD_LAST_COLNECT_SEND FROM BAN_COLLECTION WHERE NAME = 'own'")).isNull());
     QCOMPARE(d->labSubmitRecordsCount->text(), QStringLiteral("1"));
     QVERIFY(!m_service->takeRequests().join(QString()).contains(QLatin1String("MoveUploadedFile")));

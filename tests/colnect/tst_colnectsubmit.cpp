@@ -5,7 +5,7 @@
 #include "FtpStandIn.h"
 #include "TestFolder.h"
 #include "TestSql.h"
-#include "web/StandInService.h"
+#include "StandInService.h"
 
 #include "common/QorSettings.h"
 #include "db/DataModuleKalvor.h"
@@ -276,7 +276,11 @@ void TestColnectSubmit::submissionSucceeds()
     const QString picture = QStringLiteral("%1_F.jpg").arg(m_names.key(QStringLiteral("own changed")), 6, 10, QLatin1Char('0'));
     QCOMPARE(zipEntries(uploaded), (QStringList{picture, QStringLiteral("20240401-BN-Aland.csv")}));
     QVERIFY(tempFolders(m_user).isEmpty());
-    QCOMPARE(m_service->takeRequests(), QStringList{QStringLiteral("/Common/MoveUploadedFile.php?&p1=") + result.archiveName});
+    // The connection checked before the export and again before the upload;
+    // the move asked for once it arrived.
+    QCOMPARE(m_service->takeRequests(), (QStringList{QStringLiteral("/Common/IsInternetConnection.php"),
+                                                     QStringLiteral("/Common/IsInternetConnection.php"),
+                                                     QStringLiteral("/Common/MoveUploadedFile.php?&p1=") + result.archiveName}));
 
     // Marked now, exactly those two; the same choices then find nothing.
     const QList<QVariantList> before = marks();
