@@ -125,6 +125,9 @@ TfrmKalvorColnectSendData::TfrmKalvorColnectSendData(TDMKalvor &dataModule, QWid
         kinds->addWidget(row.button);
         QLabel *description = note(QLatin1String(row.description), parameters);
         description->setContentsMargins(22, 0, 0, 4);
+        // Wide enough that the layout reserves the height of the wrapped text.
+        description->setMinimumWidth(300);
+        description->setMinimumHeight(description->heightForWidth(300));
         kinds->addWidget(description);
     }
     chkIncludeImages = new QCheckBox(QStringLiteral("Include Images"), parameters);
