@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libcpp-httplib-dev curl libsane-dev libsane1
+  python3-pyftpdlib
   xvfb xauth imagemagick fonts-dejavu-core
   libgif-dev poppler-utils python3-openpyxl python3-odf python3-dbfread unrtf python3-html5lib
 )
@@ -39,27 +40,48 @@ what=${1:-run}
 shift || true
 case "$what" in
   run)
+    # Starts a stand-in that prints its port as its first line; sets
+    # stand_in_pid, and stand_in_port (empty when it did not start).
+    start_stand_in() {
+      local out
+      out=$(mktemp)
+      "$@" >"$out" 2>/dev/null &
+      stand_in_pid=$!
+      stand_in_port=
+      for _ in $(seq 1 300); do
+        stand_in_port=$(head -n 1 "$out" | tr -dc '0-9')
+        [ -n "$stand_in_port" ] || ! kill -0 "$stand_in_pid" 2>/dev/null && break
+        sleep 0.1
+      done
+      rm -f "$out"
+    }
+    service_pid=
+    ftp_pid=
+    trap '[ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true; [ -z "$ftp_pid" ] || kill "$ftp_pid" 2>/dev/null || true' EXIT
     # The stand-in catalogue service on loopback, so that the catalogue
     # features work at once. A KALVOR_SERVICE_URL already set (a service
     # run elsewhere) is left alone.
-    service_pid=
-    trap '[ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true' EXIT
     if [ -z "${KALVOR_SERVICE_URL:-}" ]; then
-      service_out=$(mktemp)
-      ./build/kalvor-service --port 0 >"$service_out" 2>/dev/null &
-      service_pid=$!
-      port=
-      for _ in $(seq 1 100); do
-        port=$(head -n 1 "$service_out" | tr -dc '0-9')
-        [ -n "$port" ] || ! kill -0 "$service_pid" 2>/dev/null && break
-        sleep 0.1
-      done
-      rm -f "$service_out"
-      if [ -n "$port" ]; then
-        export KALVOR_SERVICE_URL="http://127.0.0.1:$port"
+      start_stand_in ./build/kalvor-service --port 0
+      service_pid=$stand_in_pid
+      if [ -n "$stand_in_port" ]; then
+        export KALVOR_SERVICE_URL="http://127.0.0.1:$stand_in_port"
         echo "Stand-in catalogue service at $KALVOR_SERVICE_URL" >&2
       else
         echo "The stand-in catalogue service did not start; the catalogue features will find no service." >&2
+      fi
+    fi
+    # The stand-in upload server for "Submit to Colnect", storing into
+    # build/ftp-upload. A KALVOR_UPLOAD_URL already set is left alone.
+    if [ -z "${KALVOR_UPLOAD_URL:-}" ]; then
+      mkdir -p build/ftp-upload
+      start_stand_in /usr/bin/python3 tests/support/ftp_stand_in.py --root build/ftp-upload
+      ftp_pid=$stand_in_pid
+      if [ -n "$stand_in_port" ]; then
+        export KALVOR_UPLOAD_URL="ftp://127.0.0.1:$stand_in_port"
+        echo "Stand-in upload server at $KALVOR_UPLOAD_URL (files go to build/ftp-upload)" >&2
+      else
+        echo "The stand-in upload server did not start; submissions to Colnect will find no server." >&2
       fi
     fi
     status=0

@@ -24,6 +24,8 @@
 #include "lists/FormKalvorListPeople.h"
 #include "lists/FormKalvorListQuantity.h"
 #include "lists/FormKalvorListStatus.h"
+#include "output/FormKalvorColnectSendData.h"
+#include "platform/firebird/FbTransaction.h"
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
 #include "stats/FormKalvorStatistics.h"
@@ -318,7 +320,7 @@ void TfrmKalvorMain::createRibbon()
     customization->addSmallColumn({action(QStringLiteral("acnShowDetail"))});
     RibbonGroup *colnect = collection->addGroup(QStringLiteral("Colnect"));
     colnect->addLargeButton(action(QStringLiteral("acnGoToColnect")));
-    colnect->addLargeButton(later(QStringLiteral("Submit to Colnect"), QStringLiteral("export")));
+    colnect->addLargeButton(action(QStringLiteral("acnColnectDataSend")));
     collection->addGroup(QStringLiteral("Online Search"))->addLargeButton(action(QStringLiteral("acnAuctions")));
     m_moduleTabs.insert(ModuleCollection, collection);
 
@@ -613,6 +615,8 @@ void TfrmKalvorMain::createGridActions()
                               [](TfrmKalvorCollection *page) { page->GoToColnect(); });
     colnect->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
     colnect->setEnabled(false);
+    onPage(QStringLiteral("acnColnectDataSend"), QStringLiteral("Submit to Colnect"), QStringLiteral("export"),
+           [this](TfrmKalvorCollection *page) { SubmitToColnect(*page); });
     onPage(QStringLiteral("acnAddWebSearch"), QStringLiteral("Add Banknotes Automatically"), QStringLiteral("add-web"),
            [this](TfrmKalvorCollection *page) {
                m_download->setCollectionPage(page);
@@ -1129,5 +1133,25 @@ void TfrmKalvorMain::showWelcome()
 {
     TfrmKalvorDlgFirstStart dialog(this);
     connect(&dialog, &TfrmKalvorDlgFirstStart::helpRequested, action(QStringLiteral("acnHelpFile")), &QAction::trigger);
+    dialog.exec();
+}
+
+void TfrmKalvorMain::SubmitToColnect(TfrmKalvorCollection &page)
+{
+    const CollectionHandOver handOver = page.handOver();
+    TfrmKalvorColnectSendData dialog(m_dataModule, &page);
+    try {
+        // A fresh count: the statistics row follows every insert and delete.
+        FbTransaction tr(m_dataModule.ADConnection1, FbTransaction::Mode::ReadOnly);
+        dialog.FiAllItems = tr.scalar(QLatin1String(StatisticsCountStatement)).toLongLong();
+        tr.commit();
+    } catch (const KalvorError &) {
+        dialog.FiAllItems = handOver.recCount;
+    }
+    dialog.FiMainFormItems = handOver.recCount;
+    dialog.FiSelectedItems = page.grid()->selectedRows().size();
+    dialog.FsMainFormFilter = handOver.where;
+    dialog.FsMainOrderBy = handOver.orderBy;
+    dialog.FstItemsIDs = handOver.selectedIds;
     dialog.exec();
 }

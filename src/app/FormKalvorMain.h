@@ -94,6 +94,8 @@ private:
     QAction *makeAction(const QString &name, const QString &caption, const QString &icon, const QKeySequence &shortcut = {});
     void createActions();
     void createRibbon();
+    // "Submit to Colnect" over the page's records.
+    void SubmitToColnect(TfrmKalvorCollection &page);
     QWidget *createBackstage();
     void onModuleChanged(int module);
     void onDatabaseChosen(QComboBox *box);

@@ -1,5 +1,6 @@
 #include "collection/CollectionDetails.h"
 
+#include "common/ColnectSites.h"
 #include "common/QorFunctions.h"
 #include "platform/firebird/FbStatement.h"
 #include "platform/firebird/FbTransaction.h"
@@ -406,7 +407,7 @@ QUrl ColnectBanknoteUrl(const QVariant &uniqueNumber, const QString &language)
     const QString lang = language.trimmed().toLower();
     if (!digits.match(number).hasMatch() || !letters.match(lang).hasMatch())
         return QUrl();
-    return QUrl(QStringLiteral("https://colnect.com/%1/banknotes/banknote/%2").arg(lang, number));
+    return QUrl(QLatin1String(ColnectSites::WebSite) + QStringLiteral("/%1/banknotes/banknote/%2").arg(lang, number));
 }
 
 QUrl OpenableWebLink(const QString &link)
