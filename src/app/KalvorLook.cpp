@@ -107,6 +107,9 @@ void ApplyKalvorLook(int colorScheme, int ribbonStyle)
     const QString applicationButton =
         ribbonStyle == 1 ? QStringLiteral("#RibbonApplicationButton { min-width: 34px; max-width: 34px; min-height: 34px;"
                                           " max-height: 34px; border-radius: 17px; padding: 0px; margin: 1px 6px; font-size: 8pt; }")
-                         : QString();
+                         // Sizes a style sheet set stay on the widget until another one
+                         // sets them: the flat tab takes its natural size back.
+                         : QStringLiteral("#RibbonApplicationButton { min-width: 0px; max-width: 16777215px; min-height: 0px;"
+                                          " max-height: 16777215px; }");
     qApp->setStyleSheet(sheet + applicationButton);
 }
