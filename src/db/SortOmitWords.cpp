@@ -75,7 +75,9 @@ void SortOmitWordsRewrite::release()
 
 void SortOmitWordsRewrite::start()
 {
-    m_transaction = std::make_unique<FbTransaction>(m_attachment);
+    // Without the engine's undo log a rollback (Stop, an error) is over at
+    // once instead of undoing tens of thousands of rows one by one.
+    m_transaction = std::make_unique<FbTransaction>(m_attachment, FbTransaction::Mode::BulkWrite);
     FbStatement count(*m_transaction, QStringLiteral("SELECT COUNT(*)") + candidateCondition);
     for (const QString &word : std::as_const(m_changed)) {
         const QString prefix = word + QLatin1Char(' ');
