@@ -88,7 +88,7 @@ static int runKalvor(int argc, char *argv[])
 
     Settings().FIsDebugged = IsDebuggerAttached();
     Settings().load();
-    ApplyKalvorLook(Settings().FColorScheme);
+    ApplyKalvorLook(Settings().FColorScheme, Settings().FRibbonStyle);
 
     WidgetDatabaseUi ui;
     TDMKalvor dataModule(&ui);
@@ -113,6 +113,7 @@ static int runKalvor(int argc, char *argv[])
     if (dataModule.isConnected())
         lists.SetDataSetApplicationStart();
     TfrmKalvorMain mainWindow(dataModule, ui);
+    mainWindow.FAutomaticUpdateCheck = true;
     mainWindow.setListModule(&lists);
     CatalogLookupRefresher lookupRefresher(dataModule);
     mainWindow.setLookupRefresher(&lookupRefresher);

@@ -1,4 +1,6 @@
 #include "app/FormKalvorMain.h"
+#include "app/FormKalvorSettings.h"
+#include "app/FormKalvorUpdateCheck.h"
 
 #include "app/FormKalvorDatabaseBackupRestore.h"
 #include "app/FormKalvorDatabaseManage.h"
@@ -101,6 +103,7 @@ TfrmKalvorMain::TfrmKalvorMain(TDMKalvor &dataModule, DatabaseUi &ui, QWidget *p
     connect(m_navBar, &NavigationPane::itemClicked, this, &TfrmKalvorMain::MaximizeFormFromNavBar);
 
     labCurrentDatabase = new QLabel(this);
+    labCurrentDatabase->setObjectName(QStringLiteral("labCurrentDatabase"));
     labCurrentDatabase->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(labCurrentDatabase);
     updateStatusLabel();
@@ -152,7 +155,7 @@ void TfrmKalvorMain::createActions()
 
     // The dialogs behind these arrive with later work, or need the lookup
     // lists; the buttons are in place and disabled until then.
-    for (const char *name : {"acnSettings", "acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites",
+    for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites",
                              "acnDataPeople", "acnDefaultValues"})
         m_actions.value(QLatin1String(name))->setEnabled(false);
     for (const char *name : {"acnDataCountry", "acnDataKeywords", "acnDataStatus", "acnDataQuantites", "acnDataPeople"}) {
@@ -160,6 +163,7 @@ void TfrmKalvorMain::createActions()
         connect(action(actionName), &QAction::triggered, this, [this, actionName] { openListDialog(actionName); });
     }
     connect(action(QStringLiteral("acnDefaultValues")), &QAction::triggered, this, &TfrmKalvorMain::openDefaultValues);
+    connect(action(QStringLiteral("acnSettings")), &QAction::triggered, this, &TfrmKalvorMain::openSettings);
 
     // The Collection page's filter actions, reached from its ribbon tab.
     // Ctrl+Alt+X belongs to the page itself, so it works wherever the focus
@@ -825,6 +829,10 @@ void TfrmKalvorMain::showEvent(QShowEvent *event)
         cbDatabaseList->setToolTip(cbDatabaseList->currentText());
         if (Settings().FFirstRun)
             showWelcome();
+        if (FAutomaticUpdateCheck)
+            StartAutomaticUpdateCheck(
+            this, QDate::currentDate(), [this](const QString &question) { return m_ui.askInformation(question); },
+            [this] { runUpdateCheck(this); });
     });
 }
 
@@ -894,8 +902,11 @@ void TfrmKalvorMain::onModuleChanged(int module)
             const auto followRecord = [this, page] {
                 const bool window = !page->allMatchingSelected();
                 for (const char *name : {"acnEditSingle", "acnAddSingleClone", "acnDelete", "acnAddPurchase", "acnAddSale",
-                                         "acnEditMultiQuantity", "acnEditStatus", "acnEditMultiTable", "acnAuctions"})
+                                         "acnEditMultiQuantity", "acnEditStatus", "acnEditMultiTable"})
                     action(QLatin1String(name))->setEnabled(window);
+                // The auction search looks up the current record.
+                const int row = page->grid()->currentRow();
+                action(QStringLiteral("acnAuctions"))->setEnabled(window && row >= 0 && row < page->mainDataSet().rowCount());
                 action(QStringLiteral("acnGoToColnect"))->setEnabled(window && page->colnectUrl().isValid());
             };
             connect(page, &TfrmKalvorCollection::currentRecordChanged, this, followRecord);
@@ -1121,6 +1132,31 @@ void TfrmKalvorMain::openUrl(const QString &url)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
         || scheme == QLatin1String("file"))
         QDesktopServices::openUrl(target);
+}
+
+void TfrmKalvorMain::openSettings()
+{
+    TfrmKalvorSettings dialog(m_dataModule, m_ui, this);
+    dialog.saveSettings = [this] {
+        const QRect normal = normalGeometry();
+        return Settings().save(WindowPlacement{isMaximized(), normal.left(), normal.top(), normal.height(), normal.width()},
+                               activeModule() < 0 ? 1 : activeModule());
+    };
+    dialog.settingsChanged = [this](const SettingsChange &change) {
+        for (TQorTDIChildForm *form : std::as_const(m_pages))
+            form->SettingsChanged(change);
+    };
+    dialog.checkForUpdate = [this, &dialog] { runUpdateCheck(&dialog); };
+    dialog.dataRewritten = [this] {
+        if (TQorTDIChildForm *form = m_pages.value(activeModule()))
+            form->FormActivate(true);
+    };
+    dialog.exec();
+}
+
+void TfrmKalvorMain::runUpdateCheck(QWidget *parent)
+{
+    CheckForUpdate(parent, [this] { return m_ui.askRetry(QStringLiteral("Server unavailable. Please check your internet connection.")); });
 }
 
 void TfrmKalvorMain::showAbout()

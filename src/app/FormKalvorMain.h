@@ -77,6 +77,9 @@ public:
     QAPIDownloadControl *downloadControl() const { return m_download; }
 
     bool FForceClose = false;
+    // The automatic update check once the window shows; the program turns it
+    // on, windows made by tests leave the service alone.
+    bool FAutomaticUpdateCheck = false;
     bool FRibbonChange = true;
     bool FbDatabaseManage = false;
 
@@ -111,6 +114,8 @@ private:
     void updateStatusLabel();
     void openListDialog(const QString &name);
     void openDefaultValues();
+    void openSettings();
+    void runUpdateCheck(QWidget *parent);
 
     TDMKalvor &m_dataModule;
     TDMKalvorList *m_lists = nullptr;

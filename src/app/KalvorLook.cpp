@@ -26,21 +26,32 @@ const Scheme Schemes[] = {
 
 } // namespace
 
-QString ColorSchemeName(int colorScheme)
+QString RibbonStyleName(int ribbonStyle)
 {
+    return ribbonStyle == 1 ? QStringLiteral("2007") : QStringLiteral("2010");
+}
+
+QString ColorSchemeName(int colorScheme, int ribbonStyle)
+{
+    const QString office = QStringLiteral("Office") + RibbonStyleName(ribbonStyle);
     switch (colorScheme) {
-    case 2: return QStringLiteral("Office2010Silver");
-    case 3: return QStringLiteral("Office2010Black");
-    default: return QStringLiteral("Office2010Blue");
+    case 2: return office + QStringLiteral("Silver");
+    case 3: return office + QStringLiteral("Black");
+    default: return office + QStringLiteral("Blue");
     }
 }
 
-void ApplyKalvorLook(int colorScheme)
+bool IsDarkScheme(int colorScheme)
+{
+    return colorScheme == 3;
+}
+
+void ApplyKalvorLook(int colorScheme, int ribbonStyle)
 {
     const Scheme &s = Schemes[(colorScheme >= 1 && colorScheme <= 3) ? colorScheme - 1 : 0];
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::style()->standardPalette();
-    const bool dark = colorScheme == 3;
+    const bool dark = IsDarkScheme(colorScheme);
     palette.setColor(QPalette::Window, QColor(QLatin1String(s.window)));
     palette.setColor(QPalette::WindowText, QColor(QLatin1String(s.text)));
     palette.setColor(QPalette::ButtonText, QColor(QLatin1String(s.text)));
@@ -88,8 +99,17 @@ void ApplyKalvorLook(int colorScheme)
         "#BackstageMenu { background: %4; }"
         "#BackstageMenu QToolButton { color: white; padding: 8px 18px; text-align: left; border: none; }"
         "#BackstageMenu QToolButton:checked { background: %1; color: %5; }"
-        "#BackstageHeading { font-size: 15pt; color: %5; }")
+        "#BackstageHeading { font-size: 15pt; color: %5; }"
+        "#labCurrentDatabase { color: %8; }")
         .arg(QLatin1String(s.window), QLatin1String(s.ribbon), QLatin1String(s.ribbonTop), QLatin1String(s.accent),
-             QLatin1String(s.text), QLatin1String(s.pane), QLatin1String(s.caption));
-    qApp->setStyleSheet(sheet);
+             QLatin1String(s.text), QLatin1String(s.pane), QLatin1String(s.caption), dark ? QStringLiteral("white") : QStringLiteral("black"));
+    // The 2007 ribbon's application button is the round one.
+    const QString applicationButton =
+        ribbonStyle == 1 ? QStringLiteral("#RibbonApplicationButton { min-width: 34px; max-width: 34px; min-height: 34px;"
+                                          " max-height: 34px; border-radius: 17px; padding: 0px; margin: 1px 6px; font-size: 8pt; }")
+                         // Sizes a style sheet set stay on the widget until another one
+                         // sets them: the flat tab takes its natural size back.
+                         : QStringLiteral("#RibbonApplicationButton { min-width: 0px; max-width: 16777215px; min-height: 0px;"
+                                          " max-height: 16777215px; }");
+    qApp->setStyleSheet(sheet + applicationButton);
 }

@@ -17,6 +17,14 @@ public:
     virtual void SetTabCaption(TQorTDIChildForm *form, const QString &caption) = 0;
 };
 
+// What the settings dialog changed that pages show.
+struct SettingsChange
+{
+    bool currency = false;       // CURRENCY: money formats
+    bool customCaptions = false; // RENAME_CUSTOM1 to 3: captions of lists and filters
+    bool startHome = false;      // START_HOME as the dialog left it
+};
+
 // A page of the main window. It hands the window a panel for its group of
 // the navigation pane and reloads when told its data changed.
 class TQorTDIChildForm : public QWidget
@@ -29,6 +37,8 @@ public:
     // must be reloaded (another file, a restore, changed lookup lists).
     virtual void FormActivate(bool refresh);
     virtual bool AllowClose() { return true; }
+    // The settings dialog was closed with OK; Settings() holds the new values.
+    virtual void SettingsChanged(const SettingsChange &change) { Q_UNUSED(change) }
     // Brings the page back: re-docked, or restored when minimised.
     void ActivateEx();
 

@@ -53,6 +53,20 @@ bool WidgetDatabaseUi::confirm(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool WidgetDatabaseUi::askRetry(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok | QMessageBox::Retry, owner());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Retry;
+}
+
+bool WidgetDatabaseUi::askInformation(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Yes | QMessageBox::No, owner());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
 DatabaseUi::Answer WidgetDatabaseUi::askYesNoCancel(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

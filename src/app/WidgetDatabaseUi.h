@@ -19,6 +19,8 @@ public:
 
     void showMessage(MessageKind kind, const QString &text) override;
     bool confirm(const QString &text) override;
+    bool askRetry(const QString &text) override;
+    bool askInformation(const QString &text) override;
     Answer askYesNoCancel(const QString &text) override;
     MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) override;
     QString chooseExistingFile(const QString &initialFolder) override;

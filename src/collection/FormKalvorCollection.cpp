@@ -652,6 +652,24 @@ QLineEdit *TfrmKalvorCollection::searchBox() const
     return m_panel->searchBox();
 }
 
+void TfrmKalvorCollection::SettingsChanged(const SettingsChange &change)
+{
+    if (change.currency)
+        SetCurrencyFormat();
+    if (change.customCaptions) {
+        m_grid->SetCustomFieldName(CustomFieldNamesOf(Settings()));
+        m_detailsRight->SetCustomFieldName();
+        m_panel->SetFilterOptions();
+        m_quickFilters->SetViewByCaptions();
+    }
+}
+
+void TfrmKalvorCollection::SetCurrencyFormat()
+{
+    m_detailsBottom->SetCurrencyFormat();
+    m_grid->update();
+}
+
 void TfrmKalvorCollection::FormActivate(bool refresh)
 {
     // Work the main window asked for comes a moment after the page is up.

@@ -78,6 +78,10 @@ public:
     void setListModule(TDMKalvorList *lists);
 
     void FormActivate(bool refresh) override;
+    // A new currency re-formats the money texts; new custom captions reach
+    // the grid, the details, the filter panel and "View by".
+    void SettingsChanged(const SettingsChange &change) override;
+    void SetCurrencyFormat();
     // Loads the list again with the current filter, window and sort. With
     // `count` false the number of records is `knownCount`, or stays as it is
     // when that is -1.

@@ -1107,6 +1107,16 @@ QStringList TfrmKalvorCollectionDetailsBottom::linkedLabelTexts() const
     return out;
 }
 
+void TfrmKalvorCollectionDetailsBottom::SetCurrencyFormat()
+{
+    showTotals();
+    // The money grids format their sums when painted.
+    for (CollectionMoneyPage *page : {m_purchasePage, m_salePage}) {
+        if (page)
+            page->update();
+    }
+}
+
 void TfrmKalvorCollectionDetailsBottom::showTotals()
 {
     const QString currency = Settings().FCurrency;

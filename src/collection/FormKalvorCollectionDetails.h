@@ -172,6 +172,8 @@ public:
     CollectionQuantitiesPanel *quantitiesPanel() const { return m_quantities; }
     // The purchases and sales tabs, there once the page gave what they
     // write with (null before).
+    // The money texts again in the current currency.
+    void SetCurrencyFormat();
     CollectionMoneyPage *moneyPage(MoneyKind kind) const { return kind == MoneyKind::Purchases ? m_purchasePage : m_salePage; }
     void setMoneyContext(TDMKalvor &dm, TDMKalvorList &lists, std::function<int()> viewBy);
     // The totals line under both tabs.

@@ -641,6 +641,15 @@ void TfrmKalvorCollectionFilters::onViewByItemChanged(QListWidgetItem *item)
     tmrViewByList->start();
 }
 
+void TfrmKalvorCollectionFilters::SetViewByCaptions()
+{
+    const QSignalBlocker blocker(cbViewBy);
+    const int index = cbViewBy->currentIndex();
+    cbViewBy->clear();
+    cbViewBy->addItems(ViewByCaptions(Settings().FRenameCustom3));
+    cbViewBy->setCurrentIndex(index);
+}
+
 void TfrmKalvorCollectionFilters::onViewByChosen()
 {
     if (viewBy() == m_shownView)

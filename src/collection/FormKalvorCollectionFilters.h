@@ -36,6 +36,9 @@ public:
     // Rebuild a list from the open file. With keepChecks the ticked rows are
     // ticked again; false when ticked values were not found again.
     bool SetViewByStatusGrid(bool keepChecks);
+    // The "View by" choices again with the current custom captions; the
+    // choice stays where it was and nothing reloads.
+    void SetViewByCaptions();
     bool SetDataSetFilteredBy(bool keepChecks);
     // The same rebuild of the view-by list with its statement run on a
     // worker, so a large file does not hold up the window; `then` gets the

@@ -19,6 +19,14 @@ public:
     // A Yes/No/Cancel question. Closing the box is Cancel: nothing happens.
     enum class Answer { Yes, No, Cancel };
     virtual Answer askYesNoCancel(const QString &text) { return confirm(text) ? Answer::Yes : Answer::No; }
+    // A warning with OK and Retry; true for Retry.
+    virtual bool askRetry(const QString &text)
+    {
+        showMessage(MessageKind::Warning, text);
+        return false;
+    }
+    // An information with Yes and No; true for Yes.
+    virtual bool askInformation(const QString &text) { return confirm(text); }
     // A known file is missing: search for it, remove it from the list, or cancel.
     virtual MissingFileChoice askMissingFile(const QString &fileName, const QString &folder) = 0;
     // File dialogs; an empty text when the user cancelled.

@@ -26,17 +26,21 @@ QUrl AuctionSearchUrl(AuctionSite site, const QString &keyword)
     for (const QString &piece : trimmed.split(QLatin1Char(' ')))
         pieces.append(QString::fromLatin1(QUrl::toPercentEncoding(piece)));
     const QString k = pieces.join(QLatin1Char('+'));
-    QString address;
-    switch (site) {
-    case AuctionSite::Ebay:
-        address = QStringLiteral("https://www.ebay.com/sch/Coins-Paper-Money-/11116/i.html?_nkw=") + k;
-        break;
-    case AuctionSite::BidStart:
-        address = QStringLiteral("https://www.bidstart.com/search_results.php?keywords=") + k + QStringLiteral("&category=2");
-        break;
-    case AuctionSite::Delcampe:
-        address = QStringLiteral("https://www.delcampe.net/items?language=E&searchString=") + k + QStringLiteral("&catLists%5B%5D=-3");
-        break;
+    // Each site's search page: the address up to the keyword, and what follows it.
+    struct SitePage
+    {
+        AuctionSite site;
+        const char *before;
+        const char *after;
+    };
+    static const SitePage pages[] = {
+        {AuctionSite::Ebay, "https://www.ebay.com/sch/Coins-Paper-Money-/11116/i.html?_nkw=", ""},
+        {AuctionSite::BidStart, "https://www.bidstart.com/search_results.php?keywords=", "&category=2"},
+        {AuctionSite::Delcampe, "https://www.delcampe.net/items?language=E&searchString=", "&catLists%5B%5D=-3"},
+    };
+    for (const SitePage &page : pages) {
+        if (page.site == site)
+            return QUrl(QLatin1String(page.before) + k + QLatin1String(page.after), QUrl::StrictMode);
     }
-    return QUrl(address, QUrl::StrictMode);
+    return QUrl();
 }

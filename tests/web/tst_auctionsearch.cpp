@@ -59,6 +59,10 @@ void TestAuctionSearch::address_data()
                                         << "https://www.bidstart.com/search_results.php?keywords=A%26category%3D9+%23x&category=2";
     QTest::newRow("accents") << int(AuctionSite::Ebay) << "Côte d'Ivoire"
                              << "https://www.ebay.com/sch/Coins-Paper-Money-/11116/i.html?_nkw=C%C3%B4te+d%27Ivoire";
+    QTest::newRow("percent and plus") << int(AuctionSite::Delcampe) << "100% 1+1"
+                                      << "https://www.delcampe.net/items?language=E&searchString=100%25+1%2B1&catLists%5B%5D=-3";
+    QTest::newRow("country with ampersand") << int(AuctionSite::Ebay) << "Trinidad & Tobago 1964"
+                                            << "https://www.ebay.com/sch/Coins-Paper-Money-/11116/i.html?_nkw=Trinidad+%26+Tobago+1964";
     QTest::newRow("blank") << int(AuctionSite::Ebay) << "   " << "";
 }
 

@@ -214,7 +214,16 @@ int GenerateCollection(const QString &path, const GeneratorOptions &options)
     const int count = qMax(0, options.records);
     // The record IDs are drawn as one block, as a bulk insert of the program does.
     const qint64 firstId = count > 0 ? db.nextGeneratorValue(QStringLiteral("BAN_COLLECTION_ID_GEN"), count) : 0;
-    const QStringList omitWords = Settings().FSortOmitWord;
+    const QStringList omitWords = options.sortOmitWordsSet ? options.sortOmitWords : Settings().FSortOmitWord;
+    static const QStringList articles = {QStringLiteral("The"), QStringLiteral("La"), QStringLiteral("Le"), QStringLiteral("Die"),
+                                         QStringLiteral("Der"), QStringLiteral("El"), QStringLiteral("De"), QStringLiteral("Il")};
+    const auto withArticle = [&](const QString &text) {
+        if (options.omitWordPercent <= 0 || text.isEmpty())
+            return text;
+        if (dice.percent(1))
+            return QString(QStringLiteral("Bank ") + text);
+        return dice.percent(options.omitWordPercent) ? QString(dice.pick(articles) + QLatin1Char(' ') + text) : text;
+    };
     const QDateTime epoch(QDate(2015, 1, 1), QTime(9, 0));
     const QVariant null;
 
@@ -225,9 +234,9 @@ int GenerateCollection(const QString &path, const GeneratorOptions &options)
         const QString currency = dice.pick(Currencies);
         const bool yearKnown = !dice.percent(12);
         const int year = 1850 + dice.below(175);
-        const QString series = dice.percent(30) ? QString() : dice.pick(SeriesWords);
-        const QString name = country.name + QLatin1Char(' ') + denomination + QLatin1Char(' ') + currency +
-                             (yearKnown ? QStringLiteral(" %1").arg(year) : QString());
+        const QString series = withArticle(dice.percent(30) ? QString() : dice.pick(SeriesWords));
+        const QString name = withArticle(country.name + QLatin1Char(' ') + denomination + QLatin1Char(' ') + currency +
+                                         (yearKnown ? QStringLiteral(" %1").arg(year) : QString()));
         const QString wpm = dice.percent(80) ? QStringLiteral("P-%1%2").arg(1 + dice.below(999)).arg(dice.percent(30) ? QStringLiteral("a") : QString())
                                              : QString();
         const bool withPictures = dice.percent(options.picturePercent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Fills collection files with many made-up but realistic banknotes, for
 // trying the program and timing it on large collections. The same seed gives
@@ -11,6 +12,14 @@ struct GeneratorOptions
     quint64 seed = 1;
     // Share of the records that carry pictures, in percent.
     int picturePercent = 20;
+    // Share of the names, and of the series, that start with an article the
+    // sort leaves out ("The", "La", "Die" ...), in percent; with it, one name
+    // in a hundred starts with "Bank". 0 leaves the records as they always were.
+    int omitWordPercent = 0;
+    // The omit words the sort columns are written with; the settings' list
+    // when not set.
+    bool sortOmitWordsSet = false;
+    QStringList sortOmitWords;
 };
 
 // Sets up a process that generates: the engine's private folders, and the

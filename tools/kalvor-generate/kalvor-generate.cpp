@@ -15,7 +15,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kalvor-generate FILE [--records N] [--seed S] [--pictures PERCENT]\n");
+    std::fprintf(stderr, "usage: kalvor-generate FILE [--records N] [--seed S] [--pictures PERCENT]\n"
+                         "                       [--omit-word-percent PERCENT] [--sort-omit-words \"the;a;...\"]\n");
     return 2;
 }
 
@@ -37,11 +38,18 @@ int main(int argc, char *argv[])
             options.seed = args[++i].toULongLong(&ok);
         else if (a == QLatin1String("--pictures") && i + 1 < args.size())
             options.picturePercent = args[++i].toInt(&ok);
+        else if (a == QLatin1String("--omit-word-percent") && i + 1 < args.size())
+            options.omitWordPercent = args[++i].toInt(&ok);
+        else if (a == QLatin1String("--sort-omit-words") && i + 1 < args.size()) {
+            options.sortOmitWordsSet = true;
+            options.sortOmitWords = args[++i].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        }
         else if (!a.startsWith(QLatin1String("--")) && file.isEmpty())
             file = a;
         else
             return usage();
-        if (!ok || options.records < 0 || options.picturePercent < 0 || options.picturePercent > 100)
+        if (!ok || options.records < 0 || options.picturePercent < 0 || options.picturePercent > 100
+            || options.omitWordPercent < 0 || options.omitWordPercent > 100)
             return usage();
     }
     if (file.isEmpty())

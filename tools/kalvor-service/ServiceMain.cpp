@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
@@ -41,6 +42,7 @@ struct Options
     QString dataFolder;
     bool log = false;
     QString latestVersion = QStringLiteral("1171");
+    QString payableVersion; // entry 2 of the update check, group 2015; none when empty
     QString message;
     bool refuseClient = false;
     qint64 cacheBytes = qint64(512) * 1024 * 1024;
@@ -669,8 +671,25 @@ private:
         const ParsedQuery query = parseQuery(request.target);
         if (!hasShape(query, {QStringLiteral("p1="), QStringLiteral("p2=")}))
             return badRequest(response, "expected ?p1=<application>&p2=<version>");
-        const std::string version = m_options.latestVersion.toStdString();
-        text(response, "Kalvor|" + version + "|2014|kalvor_2014_setup.sh;");
+        // The fifth field, the installer's SHA-256, is one that four-field
+        // readers never look at.
+        const auto entry = [](const QString &name, const QString &version, const std::string &group) {
+            return name.toStdString() + "|" + version.toStdString() + "|" + group + "|kalvor_" + group + "_setup.sh|"
+                   + QCryptographicHash::hash(QByteArray::fromStdString(installer(group)), QCryptographicHash::Sha256).toHex().toStdString();
+        };
+        std::string reply = entry(QStringLiteral("Kalvor"), m_options.latestVersion, "2014") + ";";
+        if (!m_options.payableVersion.isEmpty())
+            reply += entry(QStringLiteral("Kalvor 2015"), m_options.payableVersion, "2015");
+        text(response, reply);
+    }
+
+    static std::string installer(const std::string &group)
+    {
+        std::string installer = "#!/bin/sh\n# Kalvor " + group + " installer from the stand-in service.\n"
+                                "echo 'This stand-in installer changes nothing.'\n";
+        installer.append(64 * 1024, '#');
+        installer += "\n";
+        return installer;
     }
 
     // A small installer of its own: it only says what it is.
@@ -681,11 +700,7 @@ private:
             response.status = 404;
             return text(response, "No such product.\n");
         }
-        std::string installer = "#!/bin/sh\n# Kalvor " + group + " installer from the stand-in service.\n"
-                                "echo 'This stand-in installer changes nothing.'\n";
-        installer.append(64 * 1024, '#');
-        installer += "\n";
-        response.set_content(std::move(installer), "application/octet-stream");
+        response.set_content(installer(group), "application/octet-stream");
     }
 
     void moveUploadedFile(const httplib::Request &request, httplib::Response &response)
@@ -729,6 +744,9 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print every request on standard output."));
     const QCommandLineOption latest(QStringLiteral("latest-version"), QStringLiteral("Version number the update check offers."),
                                     QStringLiteral("N"), options.latestVersion);
+    const QCommandLineOption payable(QStringLiteral("payable-version"),
+                                     QStringLiteral("Version number of the next edition (group 2015) the update check offers."),
+                                     QStringLiteral("N"));
     const QCommandLineOption message(QStringLiteral("message"), QStringLiteral("Message for the client at start."),
                                      QStringLiteral("text"));
     const QCommandLineOption refuse(QStringLiteral("refuse-client"), QStringLiteral("Tell the client it may not proceed."));
@@ -750,7 +768,7 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     const QCommandLineOption faultFrom(QStringLiteral("fault-from"),
                                        QStringLiteral("Faults start with this matching request (from 1)."),
                                        QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({port, seed, host, items, packet, data, log, latest, message, refuse, cache, slow, cut, noBar,
+    parser.addOptions({port, seed, host, items, packet, data, log, latest, payable, message, refuse, cache, slow, cut, noBar,
                        badCount, httpError, badItems, faultPath, faultFrom});
     parser.process(app);
 
@@ -773,6 +791,7 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     options.dataFolder = parser.value(data);
     options.log = parser.isSet(log);
     options.latestVersion = parser.value(latest);
+    options.payableVersion = parser.value(payable);
     options.message = parser.value(message);
     options.refuseClient = parser.isSet(refuse);
     options.cacheBytes = number(cache, 1, 1 << 20) * 1024 * 1024;

@@ -189,6 +189,10 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(m_totalTimeout.count()));
+    if (m_stallLimit.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_stallLimit.count()));
+    }
     // A declared length above the limit ends the transfer before any byte.
     if (transfer.maxBytes > 0)
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
@@ -224,6 +228,8 @@ void HttpClient::perform(const QString &url, Transfer &transfer)
     QString reason;
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         reason = QStringLiteral("the reply is larger than %1 bytes").arg(transfer.maxBytes);
+    else if (code == CURLE_OPERATION_TIMEDOUT && m_stallLimit.count() > 0 && m_totalTimeout.count() == 0)
+        reason = QStringLiteral("nothing received for %1 s").arg(m_stallLimit.count());
     else if (code == CURLE_OPERATION_TIMEDOUT)
         reason = QStringLiteral("no complete reply within %1 ms (%2)")
                      .arg(m_totalTimeout.count())

@@ -48,6 +48,10 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
     void setTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
     std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
+    // Ends a transfer that received nothing for this long (0: no such
+    // limit). With the total limit at 0, a large download may take as long
+    // as it needs while a dead one still ends.
+    void setStallLimit(std::chrono::seconds limit) { m_stallLimit = limit; }
     std::chrono::milliseconds totalTimeout() const { return m_totalTimeout; }
 
     // get() refuses a body larger than this many bytes (0: no limit), so a
@@ -96,6 +100,7 @@ private:
 
     std::chrono::milliseconds m_connectTimeout = DefaultConnectTimeout;
     std::chrono::milliseconds m_totalTimeout = DefaultTotalTimeout;
+    std::chrono::seconds m_stallLimit{0};
     qint64 m_maxReplySize = -1; // -1: the default of the call
     std::atomic<bool> *m_cancel = nullptr;
     bool m_keepConnection = false;
