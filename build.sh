@@ -12,6 +12,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libcpp-httplib-dev curl libsane-dev libsane1
   xvfb xauth imagemagick fonts-dejavu-core
+  python3 python3-html5lib
 )
 
 # Each name is the package dpkg lists once it is installed (not a name apt
