@@ -26,7 +26,7 @@ QString ExportRecordValue(const RecordBlock &block, int row, const QString &fiel
 QString ExportChildValue(const ChildRows &rows, const QVector<QVariant> &row, const QString &field, const QLocale &locale);
 
 // How a running export tells the dialog how far it got, and hears of Stop.
-struct ExportControl
+struct RecordExportControl
 {
     std::function<void(qint64 done, qint64 total)> progress; // may be empty
     std::function<bool()> stopRequested;                       // may be empty

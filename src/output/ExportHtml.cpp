@@ -97,7 +97,7 @@ QString HtmlExportPieces::recordPiece(const RecordBlock &block, int row, int ind
 }
 
 ExportOutcome RunHtmlExport(FbAttachment &attachment, RecordSourceRequest request, const HtmlExportOptions &options,
-                            const ExportControl &control, qint64 *records)
+                            const RecordExportControl &control, qint64 *records)
 {
     if (!IsPlainFileName(options.indexFileName))
         throw ExportFileError(CouldNotCreateFileMessage(options.indexFileName));

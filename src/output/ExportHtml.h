@@ -51,7 +51,7 @@ private:
 // Writes the page (under a temporary name renamed over the old page when
 // complete) and the pictures. Throws ExportFileError or FbError.
 ExportOutcome RunHtmlExport(FbAttachment &attachment, RecordSourceRequest request, const HtmlExportOptions &options,
-                            const ExportControl &control, qint64 *records = nullptr);
+                            const RecordExportControl &control, qint64 *records = nullptr);
 
 // -- Saved settings (ExportHTML.ini) --------------------------------------
 struct HtmlExportSettings

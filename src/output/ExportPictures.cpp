@@ -64,7 +64,7 @@ ExportFolder PrepareExportFolder(const QString &text)
 }
 
 ExportOutcome RunImageExport(FbAttachment &attachment, RecordSourceRequest request, const ImageExportOptions &options,
-                             const OverwritePolicy::Ask &ask, const ExportControl &control, qint64 *records, qint64 *files)
+                             const OverwritePolicy::Ask &ask, const RecordExportControl &control, qint64 *records, qint64 *files)
 {
     request.orderBy = SqlClause(); // the file's own order
     request.keywords = request.quantities = request.purchases = request.sales = false;

@@ -64,5 +64,5 @@ struct ImageExportOptions
 // <auto index>_F.jpg and _B.jpg; a NULL picture gives no file. The records
 // come in the file's own order.
 ExportOutcome RunImageExport(FbAttachment &attachment, RecordSourceRequest request, const ImageExportOptions &options,
-                             const OverwritePolicy::Ask &ask, const ExportControl &control, qint64 *records = nullptr,
+                             const OverwritePolicy::Ask &ask, const RecordExportControl &control, qint64 *records = nullptr,
                              qint64 *files = nullptr);

@@ -25,7 +25,7 @@ bool ExportRunner::start(const QString &databaseFile, const FbConnectOptions &op
     m_records = 0;
     m_message.clear();
     m_thread.reset(QThread::create([this, databaseFile, options, work = std::move(work)] {
-        ExportControl control;
+        RecordExportControl control;
         control.progress = [this](qint64 done, qint64 total) { emit progress(done, total); };
         control.stopRequested = [this] { return m_stop.load(); };
         try {

@@ -19,7 +19,7 @@ class ExportRunner : public QObject
 {
     Q_OBJECT
 public:
-    using Work = std::function<ExportOutcome(FbAttachment &attachment, const ExportControl &control, qint64 *records)>;
+    using Work = std::function<ExportOutcome(FbAttachment &attachment, const RecordExportControl &control, qint64 *records)>;
 
     explicit ExportRunner(QObject *parent = nullptr);
     ~ExportRunner() override;

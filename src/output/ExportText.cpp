@@ -154,7 +154,7 @@ QStringList TextExportPreview(FbAttachment &attachment, RecordSourceRequest requ
 }
 
 ExportOutcome RunTextExport(FbAttachment &attachment, RecordSourceRequest request, const TextExportOptions &options,
-                            const QString &path, const ExportControl &control, qint64 *records)
+                            const QString &path, const RecordExportControl &control, qint64 *records)
 {
     const TextExportLines builder(options);
     builder.prepare(request);

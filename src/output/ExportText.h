@@ -74,7 +74,7 @@ QStringList TextExportPreview(FbAttachment &attachment, RecordSourceRequest requ
 // UTF-8 with a byte order mark, CR LF line ends. Throws ExportFileError when
 // the file cannot be written, FbError for the engine.
 ExportOutcome RunTextExport(FbAttachment &attachment, RecordSourceRequest request, const TextExportOptions &options,
-                            const QString &path, const ExportControl &control, qint64 *records = nullptr);
+                            const QString &path, const RecordExportControl &control, qint64 *records = nullptr);
 
 // -- Destination ----------------------------------------------------------
 struct TextDestination

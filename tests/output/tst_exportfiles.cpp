@@ -487,7 +487,7 @@ void TestExportFiles::stopOrFailureKeepsEarlierFile()
     }
     RecordSourceRequest all;
     all.records = ExportRecords::All;
-    ExportControl control;
+    RecordExportControl control;
     qint64 reached = 0;
     control.progress = [&](qint64 done, qint64) { reached = done; };
     control.stopRequested = [&] { return reached >= 600; };
