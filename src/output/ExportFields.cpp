@@ -235,8 +235,11 @@ QVector<FieldChoiceRow> FieldChoiceRows(ExportFieldSet set, const QStringList &l
 {
     QVector<FieldChoiceRow> rows;
     const QVector<ExportField> &fields = ExportFieldParameters(set);
-    for (int i = 0; i < fields.size(); ++i)
-        rows.append({false, fields[i].caption, fields[i].field, i + 1, false});
+    for (int i = 0; i < fields.size(); ++i) {
+        // The list cannot be sorted by keywords: the sort dialog leaves them out.
+        if (!sortEntries || IsSortableColumn(fields[i].field))
+            rows.append({false, fields[i].caption, fields[i].field, int(rows.size()) + 1, false});
+    }
     int place = 0;
     for (const QString &entry : list) {
         const QStringList words = entry.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);

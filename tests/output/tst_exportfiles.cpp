@@ -80,6 +80,7 @@ private slots:
     void textDestination_data();
     void textDestination();
     void settingsRoundTrip();
+    void fieldChoiceRows();
     void commaText_data();
     void commaText();
     void htmlCellsReadBack();
@@ -273,6 +274,25 @@ void TestExportFiles::settingsRoundTrip()
     QCOMPARE(back.indexFileName, QStringLiteral("index.html"));
     QCOMPARE(back.parametersChecked, QStringLiteral("2322110"));
     QCOMPARE(back.fieldsSort, QStringList{QStringLiteral("NAME DESC ")});
+}
+
+void TestExportFiles::fieldChoiceRows()
+{
+    // Ticked fields first in list order, then the others in caption order.
+    const QVector<FieldChoiceRow> rows =
+        FieldChoiceRows(ExportFieldSet::Main, {QStringLiteral("SIZE"), QStringLiteral("NOT_A_FIELD"), QStringLiteral("NAME DESC ")}, true);
+    QCOMPARE(rows[0].field, QStringLiteral("SIZE"));
+    QCOMPARE(rows[1].field, QStringLiteral("NAME"));
+    QVERIFY(rows[1].descending && !rows[0].descending);
+    QCOMPARE(rows[2].caption, QStringLiteral("Auto Index"));
+    QVERIFY(!rows[2].ticked);
+    // The list cannot be sorted by keywords, so the sort rows leave them out.
+    bool keywords = false;
+    for (const FieldChoiceRow &row : rows)
+        keywords = keywords || row.field == QLatin1String("KEYWORDS");
+    QVERIFY(!keywords);
+    QCOMPARE(FieldChoiceRows(ExportFieldSet::Main, {}, false).size(), ExportFieldParameters(ExportFieldSet::Main).size());
+    QCOMPARE(FieldChoiceResult(rows, true), (QStringList{QStringLiteral("SIZE"), QStringLiteral("NAME DESC ")}));
 }
 
 void TestExportFiles::commaText_data()
