@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libcpp-httplib-dev curl libsane-dev libsane1
   python3-pyftpdlib
   xvfb xauth imagemagick fonts-dejavu-core
-  libgif-dev poppler-utils python3-openpyxl python3-odf python3-dbfread unrtf python3-html5lib
+  libgif-dev poppler-utils python3 python3-openpyxl python3-odf python3-dbfread unrtf python3-html5lib
 )
 
 # Each name is the package dpkg lists once it is installed (not a name apt

@@ -27,6 +27,10 @@
 #include "lists/FormKalvorListQuantity.h"
 #include "lists/FormKalvorListStatus.h"
 #include "output/FormKalvorColnectSendData.h"
+#include "output/FormKalvorExportDataToHTML.h"
+#include "output/FormKalvorExportDataToTXT.h"
+#include "output/FormKalvorExportImages.h"
+#include "platform/KalvorError.h"
 #include "platform/firebird/FbTransaction.h"
 #include "platform/widgets/NavigationPane.h"
 #include "platform/widgets/RibbonBar.h"
@@ -48,6 +52,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -346,7 +351,12 @@ void TfrmKalvorMain::createRibbon()
     lookup->addLargeButton(action(QStringLiteral("acnDataStatus")));
     lookup->addSmallColumn({action(QStringLiteral("acnDataQuantites")), action(QStringLiteral("acnDataPeople")),
                             action(QStringLiteral("acnDefaultValues"))});
-    auto *exportData = later(QStringLiteral("Export Data"), QStringLiteral("export"));
+    auto *exportData = new QAction(KalvorIcon(QStringLiteral("export")), QStringLiteral("Export Data"), this);
+    exportData->setObjectName(QStringLiteral("acnExportData"));
+    auto *exportDataMenu = new QMenu(this);
+    for (const char *name : {"acnExportDataToTXT", "acnExportDataToHTML", "acnExportImages"})
+        exportDataMenu->addAction(action(QLatin1String(name)));
+    exportData->setMenu(exportDataMenu);
     m_dataTab->addGroup(QStringLiteral("Export"))->addLargeButton(exportData);
     RibbonGroup *database = m_dataTab->addGroup(QStringLiteral("Database"));
     auto *chooser = new QWidget;
@@ -509,6 +519,40 @@ TfrmKalvorCollection *TfrmKalvorMain::collectionPage() const
     return qobject_cast<TfrmKalvorCollection *>(m_pages.value(ModuleCollection));
 }
 
+namespace {
+
+// The list as the Collection page shows it, for the text, HTML and picture
+// exports: its filter, order and selection, the counts (the file's own
+// re-read), and the fields of the current view and the bottom grids.
+ExportHandOver MakeExportHandOver(TfrmKalvorCollection &page, TDMKalvor &dm)
+{
+    const CollectionHandOver list = page.handOver();
+    ExportHandOver out;
+    out.databaseFile = dm.currentFile();
+    out.connectOptions = dm.connectOptions();
+    out.mainFilter = list.where;
+    out.mainOrderBy = list.orderBy;
+    out.selectedIds = list.selectedIds;
+    out.mainFormItems = list.recCount;
+    out.selectedItems = list.selectedIds.size();
+    {
+        FbTransaction tr(dm.ADConnection1, FbTransaction::Mode::ReadOnly);
+        out.allItems = tr.scalar(QLatin1String(StatisticsCountStatement)).toLongLong();
+        tr.commit();
+    }
+    for (const auto &[field, caption] : page.visibleFields()) {
+        out.mainFormFields.append(field);
+        out.gridCaptions.insert(field, caption);
+    }
+    out.quantityFields = TfrmKalvorCollection::quantityGridFields();
+    out.purchaseFields = TfrmKalvorCollection::moneyGridFields(MoneyKind::Purchases);
+    out.saleFields = TfrmKalvorCollection::moneyGridFields(MoneyKind::Sales);
+    out.sortFields = page.sortLists().fields;
+    return out;
+}
+
+} // namespace
+
 void TfrmKalvorMain::createGridActions()
 {
     // The Collection grid's views and options; each reaches the page when
@@ -603,6 +647,40 @@ void TfrmKalvorMain::createGridActions()
         const ViewExportFormat format = e.format;
         onPage(QLatin1String(e.name), QLatin1String(e.caption), QStringLiteral("export"),
                [format](TfrmKalvorCollection *page) { page->ExportView(format); });
+    }
+    // The data exports, each a dialog over the page's list. A visible
+    // download dialog is hidden first so it does not cover them.
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        int kind;
+    } dataExports[] = {{"acnExportDataToTXT", "TXT...", 1}, {"acnExportDataToHTML", "HTML...", 2}, {"acnExportImages", "Export Images...", 3}};
+    for (const auto &e : dataExports) {
+        const int kind = e.kind;
+        onPage(QLatin1String(e.name), QLatin1String(e.caption), QStringLiteral("export"), [this, kind](TfrmKalvorCollection *page) {
+            if (TfrmKalvorDlgDownload *download = m_download->downloadDialog(); download && download->isVisible()) {
+                download->btnHide->click();
+                QCoreApplication::processEvents();
+            }
+            ExportHandOver handOver;
+            try {
+                handOver = MakeExportHandOver(*page, m_dataModule);
+            } catch (const KalvorError &e) {
+                m_ui.showMessage(DatabaseUi::MessageKind::Error, QStringLiteral("Error Message: ") + e.message());
+                return;
+            }
+            if (kind == 1) {
+                TfrmKalvorExportDataToTXT dialog(handOver, this);
+                dialog.exec();
+            } else if (kind == 2) {
+                TfrmKalvorExportDataToHTML dialog(handOver, this);
+                dialog.exec();
+            } else {
+                TfrmKalvorExportImages dialog(handOver, this);
+                dialog.exec();
+            }
+        });
     }
     onPage(QStringLiteral("acnAuctions"), QStringLiteral("Auctions"), QStringLiteral("search"), [this](TfrmKalvorCollection *page) {
         const int row = page->grid()->currentRow();
@@ -954,6 +1032,8 @@ void TfrmKalvorMain::onModuleChanged(int module)
     const QKeySequence sharedKey(Qt::CTRL | Qt::ALT | Qt::Key_E);
     action(QStringLiteral("acnEditSingle"))->setShortcut(module == ModuleCollection ? sharedKey : QKeySequence());
     action(QStringLiteral("acnExit"))->setShortcut(module == ModuleCollection ? QKeySequence() : sharedKey);
+    for (const char *name : {"acnExportDataToTXT", "acnExportDataToHTML", "acnExportImages"})
+        action(QLatin1String(name))->setEnabled(module == ModuleCollection);
     for (QAction *modules : findChildren<QAction *>(QStringLiteral("acnModules"))) {
         modules->setText(action(names[module])->text());
         modules->setIcon(action(names[module])->icon());

@@ -21,6 +21,7 @@
 #include "editing/FormKalvorCollectionAddSingle.h"
 #include "editing/MultiRecordEditing.h"
 #include "editing/FormKalvorDlgPicture.h"
+#include "editing/QuantityEditing.h"
 #include "editing/RecordEditing.h"
 #include "lists/DataModuleKalvorList.h"
 #include "platform/data/CachedDataSet.h"
@@ -963,6 +964,30 @@ CollectionHandOver TfrmKalvorCollection::handOver() const
             out.selectedIds.append(tabMain->value(row, idField).toInt());
     }
     return out;
+}
+
+QVector<std::pair<QString, QString>> TfrmKalvorCollection::visibleFields() const
+{
+    QVector<std::pair<QString, QString>> out;
+    for (const GridField &f : m_grid->shownFields(m_grid->view())) {
+        if (!f.name.isEmpty())
+            out.append({f.name, f.caption});
+    }
+    return out;
+}
+
+QStringList TfrmKalvorCollection::quantityGridFields()
+{
+    QStringList out;
+    for (int c = 0; c < QuantityColumnCount; ++c)
+        out.append(QuantityColumnName(c));
+    return out;
+}
+
+QStringList TfrmKalvorCollection::moneyGridFields(MoneyKind kind)
+{
+    const MoneyColumns &c = MoneyColumnsOf(kind);
+    return {c.date, c.value, c.quantity, c.sum, c.person, c.note};
 }
 
 QUrl TfrmKalvorCollection::colnectUrl() const

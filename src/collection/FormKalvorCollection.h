@@ -276,6 +276,12 @@ public:
     void GotoLinkedBanknote(qint64 id);
     // The list as it stands, for the output tools.
     CollectionHandOver handOver() const;
+    // The fields the current view shows, in its order, as (field, caption):
+    // what the output tools call the page's fields.
+    QVector<std::pair<QString, QString>> visibleFields() const;
+    // The columns of the bottom quantity grid and purchase or sale grid.
+    static QStringList quantityGridFields();
+    static QStringList moneyGridFields(MoneyKind kind);
     // "Go to Colnect": Colnect's page of the current record, for a record
     // that has its catalogue number (empty otherwise).
     QUrl colnectUrl() const;

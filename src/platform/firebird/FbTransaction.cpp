@@ -29,8 +29,11 @@ FbTransaction::FbTransaction(FbAttachment &attachment, Mode mode)
     // Read committed with record versions: readers never wait for writers.
     // Writers wait a while for a conflicting lock instead of failing at once.
     fbinternal::ParamBlock tpb(IXpbBuilder::TPB, isc_tpb_version3);
-    tpb.tag(isc_tpb_read_committed).tag(isc_tpb_rec_version);
-    if (mode == Mode::ReadOnly) {
+    if (mode == Mode::Snapshot)
+        tpb.tag(isc_tpb_concurrency);
+    else
+        tpb.tag(isc_tpb_read_committed).tag(isc_tpb_rec_version);
+    if (mode == Mode::ReadOnly || mode == Mode::Snapshot) {
         tpb.tag(isc_tpb_read).tag(isc_tpb_nowait);
     } else {
         tpb.tag(isc_tpb_write).tag(isc_tpb_wait).integer(isc_tpb_lock_timeout, 10);
@@ -56,7 +59,7 @@ void FbTransaction::commit()
 {
     if (!m_transaction)
         throw FbError(QStringLiteral("The transaction is not active."));
-    if (m_mode != Mode::ReadOnly) {
+    if (!isReadOnly()) {
         // Counted whether or not the engine reports success: a commit that
         // failed half way may still have written, and counting too often
         // only costs a reader a fresh look.

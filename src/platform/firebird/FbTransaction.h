@@ -15,7 +15,9 @@ public:
     // marks the work dead at once instead of undoing it row by row (what it
     // wrote is never seen and goes with the engine's garbage collection), so
     // a large write can be abandoned in an instant.
-    enum class Mode { ReadWrite, ReadOnly, BulkWrite };
+    // Snapshot: read-only, and every statement sees the file as it stood
+    // when the transaction started (a long read that must stay consistent).
+    enum class Mode { ReadWrite, ReadOnly, BulkWrite, Snapshot };
 
     explicit FbTransaction(FbAttachment &attachment, Mode mode = Mode::ReadWrite);
     ~FbTransaction();
@@ -24,7 +26,7 @@ public:
 
     void commit();
     void rollback();
-    bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+    bool isReadOnly() const { return m_mode == Mode::ReadOnly || m_mode == Mode::Snapshot; }
 
     // How many read-write transactions this process has committed, on any
     // attachment. What was read from a file stays true for as long as this
