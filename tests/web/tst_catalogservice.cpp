@@ -302,8 +302,10 @@ void TestCatalogService::commonPaths()
     QCOMPARE(http.get(host + QStringLiteral("/Common/MessageForClient.php?p1=3&p2=1171")), QByteArray("CanProceed1"));
     QCOMPARE(http.get(host + QStringLiteral("/Common/CheckUpdate_GetLatestVersion.php?p1=3&p2=1171")), QByteArray("1171"));
     const QList<QByteArray> entry = http.get(host + QStringLiteral("/Common/CheckUpdate.php?p1=3&p2=1171")).split(';').first().split('|');
-    QCOMPARE(entry.size(), 4);
+    // Four fields as ever, then the installer's SHA-256 (older readers ignore it).
+    QCOMPARE(entry.size(), 5);
     QCOMPARE(entry[2], QByteArray("2014"));
+    QCOMPARE(entry[4].size(), 64);
     QVERIFY(http.get(host + QStringLiteral("/Get/product/kalvor_2014")).size() > 1000);
     QCOMPARE(http.get(host + QStringLiteral("/Common/MoveUploadedFile.php?&p1=Kalvor_20260101.zip")), QByteArray("OK"));
     try {
