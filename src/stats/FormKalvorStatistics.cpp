@@ -348,6 +348,9 @@ QWidget *TfrmKalvorStatistics::buildNavigationPanel()
     auto *form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // The panel is narrow: each caption above its list, so "by Count" is
+    // never cut.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     parItemsPerPage = new QComboBox(panel);
     parItemsPerPage->setObjectName(QStringLiteral("parItemsPerPage"));
     parItemsPerPage->addItems(ItemsPerPageCaptions());
