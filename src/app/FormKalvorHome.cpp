@@ -14,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -263,6 +264,12 @@ void TfrmKalvorHome::FirstShow()
         fillLabels();
         FFormShow = true;
     });
+}
+
+void TfrmKalvorHome::SettingsChanged(const SettingsChange &change)
+{
+    const QSignalBlocker quiet(chkStartHome);
+    chkStartHome->setChecked(change.startHome);
 }
 
 void TfrmKalvorHome::FormActivate(bool refresh)

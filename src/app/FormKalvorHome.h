@@ -23,6 +23,8 @@ public:
     ~TfrmKalvorHome() override;
 
     void FormActivate(bool refresh) override;
+    // The start box follows START_HOME as the settings dialog left it.
+    void SettingsChanged(const SettingsChange &change) override;
     // Set by the main window when records were added, deleted or lost their
     // pictures; the next activation then reloads the cards.
     bool *FbHomeLatestAddedRefresh = nullptr;

@@ -420,6 +420,12 @@ void TfrmKalvorStatistics::SetCustomFieldName()
     panFilter->SetFilterOptions();
 }
 
+void TfrmKalvorStatistics::SettingsChanged(const SettingsChange &change)
+{
+    if (change.customCaptions)
+        SetCustomFieldName();
+}
+
 void TfrmKalvorStatistics::SetFilterOptions()
 {
     panFilter->SetFilterOptions();

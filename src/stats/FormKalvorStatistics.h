@@ -48,6 +48,8 @@ public:
     ~TfrmKalvorStatistics() override;
 
     void FormActivate(bool forceRefresh) override;
+    // New custom captions reach "View by" and the filter panel.
+    void SettingsChanged(const SettingsChange &change) override;
     // Rebuilds the status tree from the file, keeping its ticks when asked;
     // false when ticked statuses were not found again.
     bool SetViewByStatusGrid(bool keepChecks);

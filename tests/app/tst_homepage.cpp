@@ -96,6 +96,14 @@ void TestHomePage::page()
         // The start setting is written when ticked, not when the page goes.
         QVERIFY(!Settings().FStartHomeModule);
         home.startHomeBox()->setChecked(true);
+        // The settings dialog turned it off and back on: the box follows.
+        SettingsChange change;
+        change.startHome = false;
+        home.SettingsChanged(change);
+        QVERIFY(!home.startHomeBox()->isChecked());
+        change.startHome = true;
+        home.SettingsChanged(change);
+        QVERIFY(home.startHomeBox()->isChecked());
     }
     IniFile ini(Settings().FIniGeneralUserSettings);
     QVERIFY(ini.load());

@@ -57,6 +57,7 @@ private slots:
     void choicesSurviveThePage();
     void saveChart();
     void countryCountIsTheCollections();
+    void renamedCustom3ReachesViewBy();
 
 private:
     PageFile m_file;
@@ -324,6 +325,17 @@ void TestStatisticsPage::countryCountIsTheCollections()
     filters.SetDataSetFilteredBy(false);
     QCOMPARE(filters.viewByList()->count() - 2, 25);
     QCOMPARE(stored(), 25);
+}
+
+void TestStatisticsPage::renamedCustom3ReachesViewBy()
+{
+    const QString before = Settings().FRenameCustom3;
+    const auto restore = qScopeGuard([&] { Settings().FRenameCustom3 = before; });
+    Settings().FRenameCustom3 = QStringLiteral("Grade");
+    SettingsChange change;
+    change.customCaptions = true;
+    m_page->SettingsChanged(change);
+    QCOMPARE(m_page->viewByBox()->itemText(StatisticsViewCustom3), QStringLiteral("Grade"));
 }
 
 QTEST_MAIN(TestStatisticsPage)
